@@ -1,0 +1,5 @@
+#pragma once
+
+// Marks the classes and functions that the compiler library exports to its host. Everything else
+// is built with hidden visibility.
+#define QUILLCPPDLLEXPORT __attribute__((visibility("default")))

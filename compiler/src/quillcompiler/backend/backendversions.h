@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quill::compiler::backend::vmbackend {
+// Version of the VM backend's output.
+inline std::uint32_t VMBackendVersion() { return 37; }
+} // namespace quill::compiler::backend::vmbackend
+
+namespace quill::compiler::backend::cppbackend {
+// Version of the C++ backend's output, shared by the LLVM IR target.
+inline std::uint32_t CppBackendVersion() { return 1; }
+} // namespace quill::compiler::backend::cppbackend
