@@ -110,10 +110,10 @@ void DataStorage::Detach() {
 }
 
 void DataStorage::Reallocate(std::uint64_t in_uExtra) {
-    const std::uint64_t lNewCapacity = std::max(2 * mCapacity, mCapacity + in_uExtra);
-    if (lNewCapacity > kMaxCapacity) {
-        ThrowTooLarge();
-    }
+    // The doubling is capped at the largest capacity; AllocateChunk has checked that the chunk
+    // itself fits below it.
+    const std::uint64_t lNewCapacity =
+        std::min(std::max(2 * mCapacity, mCapacity + in_uExtra), std::uint64_t{kMaxCapacity});
     std::uint8_t* lNewBlock = new std::uint8_t[lNewCapacity + kBufferAlignment];
     const std::uintptr_t lAddress = reinterpret_cast<std::uintptr_t>(lNewBlock);
     const std::uintptr_t lPadding = (kBufferAlignment - lAddress % kBufferAlignment) % kBufferAlignment;
