@@ -21,7 +21,9 @@ using quill::compiler::testsupport::MakeLibRef;
 std::string Str(const sharedstring& s) { return s; }
 
 // The compiler tag of one front-end element whose LibRef is MakeLibRef(first).
-std::string FrontEndTag(std::uint8_t first, const std::string& rest) { return MakeLibRef(first).Serialize() + rest; }
+std::string FrontEndTag(std::uint8_t first, const std::string& rest) {
+    return MakeLibRef(first).Serialize() + rest;
+}
 
 TEST(DataID, InvalidIDHasNoElementsAndOrdersFirst) {
     const DataID& lInvalid = DataID::kInvalidDataID;
@@ -196,14 +198,16 @@ TEST(DataID, BrokenPreconditionsThrowTheFailedCondition) {
     const DataID lValid(sharedstring("v"));
     const DataID lInvalid;
     const std::vector<FailureCase> lCases = {
-        {"postfix constructor", [&] { DataID lID(lInvalid, sharedstring("p")); }, "in_rOtherDataID.IsValid()"},
+        {"postfix constructor", [&] { DataID lID(lInvalid, sharedstring("p")); },
+         "in_rOtherDataID.IsValid()"},
         {"+ postfix", [&] { (void)(lInvalid + sharedstring("p")); }, "in_rOtherDataID.IsValid()"},
         {"+= postfix", [&] { DataID lID; lID += sharedstring("p"); }, "IsValid()"},
         {"+ invalid", [&] { (void)(lValid + lInvalid); }, "in_rOther.IsValid()"},
         {"invalid +", [&] { (void)(lInvalid + lValid); }, "copy.IsValid()"},
         {"+= invalid", [&] { DataID lID(lValid); lID += lInvalid; }, "in_rOther.IsValid()"},
         {"empty tag", [&] { DataID lID{sharedstring()}; }, "IsValid()"},
-        {"invalid front end", [&] { DataID lID{quill::compiler::dmfrontend::DataID(), sharedstring()}; }, "IsValid()"},
+        {"invalid front end", [&] { DataID lID{quill::compiler::dmfrontend::DataID(), sharedstring()}; },
+         "IsValid()"},
         {"empty element", [&] { (void)lValid.WithElement(sharedstring()); }, "IsValid()"},
         {"instance without element", [&] { DataID lID; lID.SetInstanceNumber(1); }, "IsValid()"},
         {"tag of invalid element", [&] { (void)DataID::DataIDElem().GetCompilerTag("|"); }, "IsValid()"},
@@ -220,7 +224,8 @@ TEST(DataID, BrokenPreconditionsThrowTheFailedCondition) {
 
 TEST(DataID, LibRefAtStackLevelIsCheckedAgainstTheElementCount) {
     const DataID lID = DataID(MakeFrontEndID(7), sharedstring()) + DataID(sharedstring("c"));
-    EXPECT_EQ(quill::datamodel::LibRef::Compare(DataIDTestPeer::GetLibRefAtStackLevel(lID, 0), MakeLibRef(7)), 0);
+    const quill::datamodel::LibRef& lOuter = DataIDTestPeer::GetLibRefAtStackLevel(lID, 0);
+    EXPECT_EQ(quill::datamodel::LibRef::Compare(lOuter, MakeLibRef(7)), 0);
     EXPECT_TRUE(DataIDTestPeer::GetLibRefAtStackLevel(lID, 1).IsEmpty());
     for (const auto& [lOwner, lIndex] : {std::pair{lID, 2}, std::pair{DataID(), 0}}) {
         try {

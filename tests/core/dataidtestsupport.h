@@ -11,7 +11,8 @@ namespace quill::compiler::core {
 // Reaches the private stack-level lookup of DataID.
 class DataIDTestPeer {
 public:
-    static const quill::datamodel::LibRef& GetLibRefAtStackLevel(const DataID& in_rID, std::uint64_t in_Index) {
+    static const quill::datamodel::LibRef& GetLibRefAtStackLevel(const DataID& in_rID,
+                                                                 std::uint64_t in_Index) {
         return in_rID.GetLibRefAtStackLevel(in_Index);
     }
 };

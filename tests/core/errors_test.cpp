@@ -25,7 +25,9 @@ using quill::compiler::core::sharedstring;
 // Overrides only the C-string form, as a host does.
 class RecordingReporter : public ErrorReporter {
 public:
-    void Report(ELevel in_Level, const char* in_pMessage) override { mMessages.emplace_back(in_Level, in_pMessage); }
+    void Report(ELevel in_Level, const char* in_pMessage) override {
+        mMessages.emplace_back(in_Level, in_pMessage);
+    }
     std::vector<std::pair<ELevel, std::string>> mMessages;
 };
 
@@ -36,9 +38,10 @@ TEST(ErrorReporter, StringFormReachesTheCStringFormWithTheSameLevelAndText) {
     lReporter.Report(ErrorReporter::ELevel_Error, "direct");
     lReporter.Report(ErrorReporter::ELevel_Error, std::string());
     ASSERT_EQ(lRecorder.mMessages.size(), 3u);
-    EXPECT_EQ(lRecorder.mMessages[0], std::make_pair(ErrorReporter::ELevel_Warning, std::string("Compiler error: limit")));
-    EXPECT_EQ(lRecorder.mMessages[1], std::make_pair(ErrorReporter::ELevel_Error, std::string("direct")));
-    EXPECT_EQ(lRecorder.mMessages[2], std::make_pair(ErrorReporter::ELevel_Error, std::string()));
+    using Message = std::pair<ErrorReporter::ELevel, std::string>;
+    EXPECT_EQ(lRecorder.mMessages[0], Message(ErrorReporter::ELevel_Warning, "Compiler error: limit"));
+    EXPECT_EQ(lRecorder.mMessages[1], Message(ErrorReporter::ELevel_Error, "direct"));
+    EXPECT_EQ(lRecorder.mMessages[2], Message(ErrorReporter::ELevel_Error, ""));
     EXPECT_EQ(static_cast<int>(ErrorReporter::ELevel_Error), 0);
     EXPECT_EQ(static_cast<int>(ErrorReporter::ELevel_Warning), 2);
 }
@@ -55,7 +58,8 @@ static_assert(std::is_base_of_v<Exception, CompilerError> && std::is_base_of_v<E
               std::is_base_of_v<Exception, InvalidGraphDefinition> &&
               std::is_base_of_v<Exception, EmptyInstructionException>);
 static_assert(!std::is_base_of_v<std::exception, Exception>);
-static_assert(!std::is_base_of_v<CompilerError, InternalError> && !std::is_base_of_v<InternalError, CompilerError>);
+static_assert(!std::is_base_of_v<CompilerError, InternalError> &&
+              !std::is_base_of_v<InternalError, CompilerError>);
 static_assert(std::has_virtual_destructor_v<Exception>);
 
 template <class Error>

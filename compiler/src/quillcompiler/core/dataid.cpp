@@ -44,7 +44,8 @@ DataID::DataIDElem DataID::DataIDElem::operator+(const sharedstring& in_rText) c
 }
 
 int DataID::DataIDElem::Compare(const DataIDElem& in_rOther) const {
-    if (mInstanceNumber != in_rOther.mInstanceNumber) return mInstanceNumber < in_rOther.mInstanceNumber ? -1 : 1;
+    if (mInstanceNumber != in_rOther.mInstanceNumber)
+        return mInstanceNumber < in_rOther.mInstanceNumber ? -1 : 1;
     const int lFrontEndOrder = dmfrontend::DataID::Compare(in_rOther);
     if (lFrontEndOrder != 0) return lFrontEndOrder;
     return mInternalTag.compare(in_rOther.mInternalTag);
