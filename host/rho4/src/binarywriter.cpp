@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "rho4/exceptions.h"
 #include "rho4/values.h"
