@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quill/datamodel/accessor.h"
+#include "quill/datamodel/itemid.h"
+#include "quill/datamodel/typedescriptor.h"
+#include "rho4/datamodelmgr.h"
+#include "rho4/values.h"
+
+namespace quill::datamodel {
+
+// One item library: its items (types now; solvers, compounds and constants later), their values
+// in a data-model manager of the value database, and the types derived on request (functor,
+// struct and static array types). Made by LibraryBuilder or the file loader; not copyable.
+class ItemLibrary;
+
+// The compiler's handle on an item library. Cheap to copy; does not own the library.
+class ItemLibraryAccessor {
+public:
+    ItemLibraryAccessor() = default;
+    explicit ItemLibraryAccessor(ItemLibrary* in_pLibrary) : mLibrary(in_pLibrary) {}
+    // The library that holds the accessor's object (its context).
+    explicit ItemLibraryAccessor(const BaseAccessor& in_rOther);
+
+    bool IsValid() const { return mLibrary != nullptr; }
+    ItemLibrary* GetLibrary() const { return mLibrary; }
+
+    // The item of an identity; an invalid accessor when the library has no such item.
+    UnspecifiedAccessor GetModel(const ItemID& in_rItem) const;
+    // The identity of the item with that UID text: its kind when the library has it, otherwise
+    // LibType::gType; invalid for a text that is not a UID.
+    ItemID BuildItemID(const char* in_pUIDText) const;
+    // The item's name; with in_fullPath its folder path in front ("Folder/Sub/Name"). The text is
+    // appended to the name when not null (a name qualifier asked by some callers).
+    bool GetItemName(const BaseAccessor& in_rItem, std::string& out_rName, bool in_fullPath,
+                     const char* in_pText) const;
+    // Every item of a kind, in the library's order.
+    std::vector<ItemAccessor> GetTOC(ItemType in_kind) const;
+
+    // The default value of a type, null for a type without values (functors, containers,
+    // references, dynamic array pointers, ambiguous and contradicting types).
+    rho4::RHOPtr<rho4::IValue> GetTypeValue(const LowLevelTypeDescriptorAccessor& in_rType) const;
+    // The data-model manager that owns the library's values.
+    rho4::RHOPtr<rho4::IDataModelMgr> GetDataModelMgr() const;
+
+    // Find-or-create of derived types: an equal request answers the same identity, with a UID
+    // derived from the request alone. An invalid identity when the request cannot be met.
+    ItemID QueryFunctorTypeID(const ItemID& in_rReturnType,
+                              const std::vector<std::pair<std::string, ItemID>>& in_rParameters) const;
+    ItemID QueryStructTypeID(const std::string& in_rName,
+                             const std::vector<std::pair<std::string, ItemID>>& in_rMembers) const;
+    ItemID QueryStaticArrayTypeID(const ItemID& in_rElementType, std::uint64_t in_count) const;
+
+    friend bool operator==(const ItemLibraryAccessor&, const ItemLibraryAccessor&) = default;
+
+private:
+    ItemLibrary* mLibrary = nullptr;
+};
+
+// Reads the UID text of an item.
+struct ItemIDUnlock {
+    // The item's UID text; the same pointer for every call about one item of one library, so
+    // pointer equality is identity. Null when the library has no such item.
+    static const char* GetItemIDUID(const ItemLibraryAccessor& in_rLibrary, const ItemID& in_rItem);
+};
+
+} // namespace quill::datamodel
