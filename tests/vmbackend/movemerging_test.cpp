@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& io_rOut, const Decoded& in_move) {
 
 Decoded Decode(const PendingMove& in_rMove) {
     const std::uint8_t* lRecord = in_rMove.mRecord.data();
-    const InstructionInfo& lInfo = GetInstructionInfo(lRecord);
+    const InstructionInfo& lInfo = GetRecordInfo(lRecord);
     Decoded lMove{GetOpcode(lRecord), GetAddressField(lRecord, FieldId::In), GetAddressField(lRecord, FieldId::Out),
                   static_cast<std::uint32_t>(GetField(lRecord, FieldId::ElementSize))};
     if (lInfo.mFixedElementSize != 0) {

@@ -31,7 +31,7 @@ struct Located {
 };
 
 Located Locate(const std::uint8_t* in_pRecord, FieldId in_id, std::size_t in_index, Access in_access) {
-    const InstructionInfo& lInfo = GetInstructionInfo(in_pRecord);
+    const InstructionInfo& lInfo = GetRecordInfo(in_pRecord);
     const InstructionField* lField = in_id == FieldId::Padding ? nullptr : FindField(lInfo, in_id);
     if (lField == nullptr) {
         throw std::invalid_argument(std::string("VM instruction ") + lInfo.mMnemonic + " has no field " +

@@ -25,7 +25,7 @@ struct OperandLocation {
 // Calls in_rVisit (OperandLocation) for each address operand of a complete host-order record.
 template <class TVisit>
 void ForEachOperandLocation(const std::uint8_t* in_pRecord, OperandScope in_scope, TVisit&& in_rVisit) {
-    const InstructionInfo& lInfo = GetInstructionInfo(in_pRecord);
+    const InstructionInfo& lInfo = GetRecordInfo(in_pRecord);
     const BindCounts lCounts = GetBindCounts(in_pRecord);
     for (std::uint8_t lFieldIndex : lInfo.mVisitOrder) {
         const InstructionField& lField = lInfo.mFields[lFieldIndex];

@@ -67,20 +67,24 @@ constexpr bool BindCountsWhereTheSizeRuleReadsThem(const InstructionInfo& in_rIn
         return false;
     if (in_rInfo.mGroup != InstructionGroup::Bind)
         return true;
-    const InstructionField* lValues = FindField(in_rInfo, FieldId::BoundValueCount);
-    const InstructionField* lPreconditions = FindField(in_rInfo, FieldId::PreconditionEntryCount);
-    return lValues != nullptr && lPreconditions != nullptr && lValues->mType == FieldType::U8 &&
-           lValues->mOffset.For({}) == kBindValueCountOffset && lPreconditions->mType == FieldType::U16 &&
-           lPreconditions->mOffset.For({}) == kBindPreconditionCountOffset &&
+    const std::size_t lValues = FindFieldIndex(in_rInfo, FieldId::BoundValueCount);
+    const std::size_t lPreconditions = FindFieldIndex(in_rInfo, FieldId::PreconditionEntryCount);
+    if (lValues == kNoField || lPreconditions == kNoField)
+        return false;
+    const InstructionField& lValueCount = in_rInfo.mFields[lValues];
+    const InstructionField& lPreconditionCount = in_rInfo.mFields[lPreconditions];
+    return lValueCount.mType == FieldType::U8 && lValueCount.mOffset.For({}) == kBindValueCountOffset &&
+           lPreconditionCount.mType == FieldType::U16 &&
+           lPreconditionCount.mOffset.For({}) == kBindPreconditionCountOffset &&
            in_rInfo.mSize.For({}) == kBindFixedSize;
 }
 
 constexpr bool JumpsHaveTheirTargetAtOffsetFour(const InstructionInfo& in_rInfo) {
-    const InstructionField* lTarget = FindField(in_rInfo, FieldId::Target);
-    const bool lHasJumpTarget = lTarget != nullptr && lTarget->mType == FieldType::Jump;
+    const std::size_t lTarget = FindFieldIndex(in_rInfo, FieldId::Target);
+    const bool lHasJumpTarget = lTarget != kNoField && in_rInfo.mFields[lTarget].mType == FieldType::Jump;
     if (lHasJumpTarget != (in_rInfo.mGroup == InstructionGroup::Jump))
         return false;
-    return !lHasJumpTarget || lTarget->mOffset.For({}) == 4;
+    return !lHasJumpTarget || in_rInfo.mFields[lTarget].mOffset.For({}) == 4;
 }
 
 constexpr bool InstructionSetIsConsistent() {
@@ -175,13 +179,13 @@ const InstructionInfo& GetKnownInstructionInfo(std::uint32_t in_opcode) {
 }
 
 BindCounts GetBindCounts(const std::uint8_t* in_pRecord) {
-    if (GetInstructionInfo(in_pRecord).mGroup != InstructionGroup::Bind)
+    if (GetRecordInfo(in_pRecord).mGroup != InstructionGroup::Bind)
         return {};
     return {in_pRecord[kBindValueCountOffset], LoadU16(in_pRecord + kBindPreconditionCountOffset)};
 }
 
 std::size_t GetInstructionSize(const std::uint8_t* in_pRecord) {
-    return GetInstructionInfo(in_pRecord).mSize.For(GetBindCounts(in_pRecord));
+    return GetRecordInfo(in_pRecord).mSize.For(GetBindCounts(in_pRecord));
 }
 
 std::optional<std::size_t> ProbeInstructionSize(const std::uint8_t* in_pRecord, std::size_t in_available,

@@ -497,13 +497,22 @@ constexpr const InstructionInfo& GetInstructionInfo(VMOpcode in_opcode) { return
 // The entry of a known opcode; throws std::invalid_argument naming the opcode otherwise.
 const InstructionInfo& GetKnownInstructionInfo(std::uint32_t in_opcode);
 
-// The field of an entry with that id (the first one, for Padding); null when it has none.
-constexpr const InstructionField* FindField(const InstructionInfo& in_rInfo, FieldId in_id) {
-    for (const InstructionField& lField : in_rInfo.mFields) {
-        if (lField.mId == in_id)
-            return &lField;
+constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+
+// The index in mFields of the field with that id (the first one, for Padding); kNoField when the
+// entry has none.
+constexpr std::size_t FindFieldIndex(const InstructionInfo& in_rInfo, FieldId in_id) {
+    for (std::size_t i = 0; i < in_rInfo.mFields.size(); ++i) {
+        if (in_rInfo.mFields[i].mId == in_id)
+            return i;
     }
-    return nullptr;
+    return kNoField;
+}
+
+// The field with that id; null when the entry has none.
+inline const InstructionField* FindField(const InstructionInfo& in_rInfo, FieldId in_id) {
+    const std::size_t lIndex = FindFieldIndex(in_rInfo, in_id);
+    return lIndex == kNoField ? nullptr : &in_rInfo.mFields[lIndex];
 }
 
 // Unaligned reads and writes of host-order words: records follow each other without padding.
@@ -521,7 +530,8 @@ inline std::uint16_t LoadU16(const std::uint8_t* in_pBytes) {
 inline void StoreU16(std::uint8_t* out_pBytes, std::uint16_t in_value) { std::memcpy(out_pBytes, &in_value, sizeof in_value); }
 
 inline std::uint32_t GetOpcode(const std::uint8_t* in_pRecord) { return LoadU32(in_pRecord); }
-inline const InstructionInfo& GetInstructionInfo(const std::uint8_t* in_pRecord) {
+// The entry of a record's opcode.
+inline const InstructionInfo& GetRecordInfo(const std::uint8_t* in_pRecord) {
     return GetInstructionInfo(GetOpcode(in_pRecord));
 }
 

@@ -47,14 +47,14 @@ void SwapFields(std::uint8_t* io_pRecord, const InstructionInfo& in_rInfo, BindC
 } // namespace
 
 void SwapInstructionBytes(std::uint8_t* io_pRecord) {
-    const InstructionInfo& lInfo = GetInstructionInfo(io_pRecord);
+    const InstructionInfo& lInfo = GetRecordInfo(io_pRecord);
     SwapFields(io_pRecord, lInfo, GetBindCounts(io_pRecord), Counts::Include);
     SwapWordAt(io_pRecord);
 }
 
 void UnswapInstructionBytes(std::uint8_t* io_pRecord) {
     SwapWordAt(io_pRecord);
-    const InstructionInfo& lInfo = GetInstructionInfo(io_pRecord);
+    const InstructionInfo& lInfo = GetRecordInfo(io_pRecord);
     SwapFields(io_pRecord, lInfo, BindCounts{}, Counts::Only);
     SwapFields(io_pRecord, lInfo, GetBindCounts(io_pRecord), Counts::Exclude);
 }

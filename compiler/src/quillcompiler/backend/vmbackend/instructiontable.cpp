@@ -87,7 +87,7 @@ void CInstructionTable::AppendBind(const core::DataID& in_rOrigin, std::span<con
     RequireOwnedBytes("append to");
     if (in_head.size() < kBindHeadSize)
         throw std::invalid_argument("VM bind head of " + std::to_string(in_head.size()) + " bytes is incomplete");
-    const InstructionInfo& lInfo = GetInstructionInfo(in_head.data());
+    const InstructionInfo& lInfo = GetRecordInfo(in_head.data());
     if (lInfo.mGroup != InstructionGroup::Bind)
         throw std::invalid_argument(std::string("VM instruction ") + lInfo.mMnemonic + " is not a bind");
     if (in_values.size() > kMaxBindValues || in_preconditions.size() > kMaxBindPreconditions) {
@@ -175,7 +175,7 @@ std::size_t CInstructionTable::ShrinkBindTable(CInstructionTable& io_rTable, std
     }
     if (in_count == 0)
         return 0;
-    const InstructionInfo& lInfo = GetInstructionInfo(in_pBindRecord);
+    const InstructionInfo& lInfo = GetRecordInfo(in_pBindRecord);
     const InstructionField& lValues = *FindField(lInfo, FieldId::BoundValue);
     const InstructionField& lKinds = *FindField(lInfo, FieldId::BoundValueKind);
     const auto lErase = [&](const InstructionField& in_rField) {

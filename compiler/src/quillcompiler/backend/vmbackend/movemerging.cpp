@@ -26,7 +26,7 @@ struct PlainMove {
 std::uint64_t RangeEnd(Address in_start, std::uint32_t in_size) { return std::uint64_t{in_start.GetValue()} + in_size; }
 
 const InstructionInfo& MoveInfo(const std::uint8_t* in_pRecord) {
-    const InstructionInfo& lInfo = GetInstructionInfo(in_pRecord);
+    const InstructionInfo& lInfo = GetRecordInfo(in_pRecord);
     if (lInfo.mGroup != InstructionGroup::Move)
         throw std::invalid_argument(std::string("VM instruction ") + lInfo.mMnemonic + " is not a move");
     return lInfo;
