@@ -34,7 +34,8 @@ TEST(VMAddress, AdditionWrapsTheOffsetAndKeepsTheKind) {
         {Address::Make(Address::EConstant, 0x4C), 0, Address::Make(Address::EConstant, 0x4C)},
     };
     for (const Case& lCase : lCases) {
-        EXPECT_EQ(AddOffset(lCase.start, lCase.bytes), lCase.expected) << lCase.start.GetValue() << " + " << lCase.bytes;
+        EXPECT_EQ(AddOffset(lCase.start, lCase.bytes), lCase.expected)
+            << lCase.start.GetValue() << " + " << lCase.bytes;
         EXPECT_EQ(lCase.start + lCase.bytes, lCase.expected);
         Address lInPlace = lCase.start;
         lInPlace += lCase.bytes;

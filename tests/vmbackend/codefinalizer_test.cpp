@@ -36,7 +36,9 @@ std::vector<Line> Lines(const CInstructionTable& in_rCode) {
     return lLines;
 }
 
-const std::uint8_t* At(const CInstructionTable& in_rCode, std::size_t in_position) { return in_rCode.Data() + in_position; }
+const std::uint8_t* At(const CInstructionTable& in_rCode, std::size_t in_position) {
+    return in_rCode.Data() + in_position;
+}
 
 // setstack @0, a jump over the rest @8, a jump to the next instruction @28, a move @48, return @72.
 CInstructionTable CodeWithJumpToNext(bool in_withJumpToNext) {

@@ -272,7 +272,8 @@ TEST(ByteSwapping, SwapThenUnswapGivesTheRecordBack) {
 }
 
 TEST(InstructionFields, JobBuilderFollowsTheArgumentCount) {
-    const SDataReq lArguments[] = {{Address::Make(Address::EStatic, 16), 4}, {Address::Make(Address::ETemporary, 0), 8}};
+    const SDataReq lArguments[] = {{Address::Make(Address::EStatic, 16), 4},
+                                   {Address::Make(Address::ETemporary, 0), 8}};
     const InstructionRecord lJob = MakeJob(7, lArguments, Address(), std::nullopt);
     EXPECT_EQ(lJob.GetOpcode(), 3u);
     EXPECT_EQ(lJob.GetSize(), 56u);

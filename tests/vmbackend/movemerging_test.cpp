@@ -175,7 +175,8 @@ std::vector<PendingMove> RandomMoves(std::mt19937& io_rRandom) {
             const Address lInStart = lIn + 64;
             const Address lOutStart = lOut + 64;
             for (std::uint32_t k = 0; k < lCount; ++k)
-                lGroup.push_back(Move(lInStart + k * lInStride, lOutStart + k * lOutStride, lSize, "s" + std::to_string(g)));
+                lGroup.push_back(
+                    Move(lInStart + k * lInStride, lOutStart + k * lOutStride, lSize, "s" + std::to_string(g)));
             break;
         }
         default: // a single move of any size

@@ -22,7 +22,8 @@ inline core::DataID Origin(const std::string& in_name) { return core::DataID(cor
 inline std::string NameOf(const core::DataID& in_rID) { return in_rID.GetPostfix().c_str(); }
 
 // A host-order record of the opcode whose bytes after the opcode (and the bind counts) are random.
-inline std::vector<std::uint8_t> RandomRecord(std::mt19937& io_rRandom, std::uint32_t in_opcode, BindCounts in_counts = {}) {
+inline std::vector<std::uint8_t> RandomRecord(std::mt19937& io_rRandom, std::uint32_t in_opcode,
+                                              BindCounts in_counts = {}) {
     const std::size_t lSize = GetInstructionInfo(in_opcode).mSize.For(in_counts);
     std::vector<std::uint8_t> lRecord(lSize);
     std::uniform_int_distribution<int> lByte(0, 255);

@@ -423,7 +423,11 @@ inline constexpr std::array<InstructionInfo, kOpcodeCount> kInstructionSet = {{
     Moving(8, "move4", 4, false),
     Moving(9, "move_s", 0, true),
     Moving(10, "move4_s", 4, true),
-    {.mOpcode = 11, .mMnemonic = "initarray", .mSize = {16}, .mFields = kInitArrayFields, .mVisitOrder = kVisitFirstTwo},
+    {.mOpcode = 11,
+     .mMnemonic = "initarray",
+     .mSize = {16},
+     .mFields = kInitArrayFields,
+     .mVisitOrder = kVisitFirstTwo},
     {.mOpcode = 12, .mMnemonic = "jump", .mGroup = G::Jump, .mSize = {20}, .mFields = kJumpFields},
     {.mOpcode = 13,
      .mMnemonic = "jump if true",
@@ -444,7 +448,11 @@ inline constexpr std::array<InstructionInfo, kOpcodeCount> kInstructionSet = {{
      .mFields = kSwitchCaseFields,
      .mVisitOrder = kVisitSecond},
     {.mOpcode = 16, .mMnemonic = "sync", .mSize = {12}, .mFields = kSyncFields},
-    {.mOpcode = 17, .mMnemonic = "move_ptr", .mSize = {24}, .mFields = kStridedMoveFields, .mVisitOrder = kVisitFirstTwo},
+    {.mOpcode = 17,
+     .mMnemonic = "move_ptr",
+     .mSize = {24},
+     .mFields = kStridedMoveFields,
+     .mVisitOrder = kVisitFirstTwo},
     {.mOpcode = 18, .mMnemonic = "setbool", .mSize = {12}, .mFields = kSetBoolFields, .mVisitOrder = kVisitFirst},
     {.mOpcode = 19, .mMnemonic = "initref", .mSize = {12}, .mFields = kInitRefFields, .mVisitOrder = kVisitFirstTwo},
     {.mOpcode = 20, .mMnemonic = "functor", .mSize = {24}, .mFields = kFunctorFields, .mVisitOrder = kFunctorVisit},
@@ -521,13 +529,17 @@ inline std::uint32_t LoadU32(const std::uint8_t* in_pBytes) {
     std::memcpy(&lValue, in_pBytes, sizeof lValue);
     return lValue;
 }
-inline void StoreU32(std::uint8_t* out_pBytes, std::uint32_t in_value) { std::memcpy(out_pBytes, &in_value, sizeof in_value); }
+inline void StoreU32(std::uint8_t* out_pBytes, std::uint32_t in_value) {
+    std::memcpy(out_pBytes, &in_value, sizeof in_value);
+}
 inline std::uint16_t LoadU16(const std::uint8_t* in_pBytes) {
     std::uint16_t lValue;
     std::memcpy(&lValue, in_pBytes, sizeof lValue);
     return lValue;
 }
-inline void StoreU16(std::uint8_t* out_pBytes, std::uint16_t in_value) { std::memcpy(out_pBytes, &in_value, sizeof in_value); }
+inline void StoreU16(std::uint8_t* out_pBytes, std::uint16_t in_value) {
+    std::memcpy(out_pBytes, &in_value, sizeof in_value);
+}
 
 inline std::uint32_t GetOpcode(const std::uint8_t* in_pRecord) { return LoadU32(in_pRecord); }
 // The entry of a record's opcode.

@@ -37,7 +37,8 @@ void SwapFields(std::uint8_t* io_pRecord, const InstructionInfo& in_rInfo, BindC
     for (const InstructionField& lField : in_rInfo.mFields) {
         if (!lField.mSwapped)
             continue;
-        if ((in_which == Counts::Only && !IsCountField(lField)) || (in_which == Counts::Exclude && IsCountField(lField)))
+        const bool lCount = IsCountField(lField);
+        if ((in_which == Counts::Only && !lCount) || (in_which == Counts::Exclude && lCount))
             continue;
         for (std::size_t k = 0; k < lField.GetCount(in_counts); ++k)
             SwapElement(io_pRecord + lField.GetOffset(in_counts, k), lField.mType);
