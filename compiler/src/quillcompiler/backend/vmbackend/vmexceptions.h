@@ -1,0 +1,11 @@
+#pragma once
+
+#include "quillcompiler/export.h"
+
+namespace quill::compiler::backend::vmbackend {
+
+// An instruction that cannot be encoded for the binary: a job whose name index has no entry in
+// the names section. Carries no message and has no base class.
+class QUILLCPPDLLEXPORT InvalidInstruction {};
+
+} // namespace quill::compiler::backend::vmbackend
