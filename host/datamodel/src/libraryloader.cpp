@@ -207,7 +207,8 @@ private:
     // Every key must be one of the allowed ones; a key of another kind of type is named as such.
     static void CheckKeys(const Json& in_rObject, const std::string& in_path, const std::vector<const char*>& in_allowed,
                           const std::vector<const char*>& in_otherKinds, const char* in_kind = nullptr) {
-        for (const auto& [key, value] : in_rObject.items()) {
+        for (const auto& entry : in_rObject.items()) {
+            const std::string& key = entry.key();
             const auto is = [&key](const char* in_name) { return key == in_name; };
             if (std::any_of(in_allowed.begin(), in_allowed.end(), is))
                 continue;
