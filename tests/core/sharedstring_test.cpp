@@ -46,7 +46,8 @@ TEST(SharedString, CopiesShareAndSelfAssignmentKeepsTheText) {
     sharedstring c;
     c = a;
     EXPECT_EQ(DataOf(c), DataOf(a));
-    a = a;
+    const sharedstring& self = a;
+    a = self;
     EXPECT_EQ(std::string(a), "abc");
 }
 

@@ -45,7 +45,8 @@ TEST(Rho4Ptr, CopiesAddAndDestructionsReleaseReferences) {
             EXPECT_EQ(object->GetRefCount(), 3u);
         }
         EXPECT_EQ(object->GetRefCount(), 1u);
-        a = a; // self-assignment keeps the pointee
+        const auto& self = a;
+        a = self; // self-assignment keeps the pointee
         EXPECT_EQ(a.Get(), object);
         EXPECT_EQ(destroyed, 0);
     }

@@ -34,6 +34,8 @@ public:
                              rho4::VisitControl& io_rControl) override;
     bool VisitAttrVal(const rho4::IAttrVal& in_rAttribute, rho4::VisitControl& io_rControl) override;
 
+    BookmarkedBinaryStrategy* GetStrategy() const { return mStrategy; }
+
 protected:
     rho4::rhoResult PrepareEnd() override;
 
