@@ -62,8 +62,14 @@ TEST(DataModelBuilder, RejectsBadDeclarations) {
          "/types/0/members/0", "only struct and simple types have members"},
         {"array of an undefined type", [](LibraryBuilder& b) { b.StaticArray("A", "Nothing", 2); },
          "/types/0/element", "unknown type \"Nothing\""},
-        {"array too long", [](LibraryBuilder& b) { b.StaticArray("A", "Float", (std::uint64_t{1} << 24) + 1); },
-         "/types/0/count", "the count 16777217 is above the limit of 16777216"},
+        {"array too long", [](LibraryBuilder& b) { b.StaticArray("A", "Float", (std::uint64_t{1} << 16) + 1); },
+         "/types/0/count", "the count 65537 is above the limit of 65536"},
+        {"static arrays too long in all",
+         [](LibraryBuilder& b) {
+             for (int i = 0; i < 17; ++i)
+                 b.StaticArray("A" + std::to_string(i), "Float", std::uint64_t{1} << 16);
+         },
+         "/types/16/count", "the static arrays of the library hold more than 1048576 elements in all"},
         {"invalid category", [](LibraryBuilder& b) { b.Struct("S").Category(4); }, "/types/0/category",
          "invalid category 4 (0 to 3)"},
         {"negative category", [](LibraryBuilder& b) { b.Struct("S").Category(-1); }, "/types/0/category",
@@ -122,8 +128,8 @@ TEST(DataModelBuilder, RejectsBadDeclarations) {
          "/types/1/element", "a SIMD container holds itself: C -> C"},
         {"larger than 2^31 bytes",
          [](LibraryBuilder& b) {
-             b.StaticArray("A", "Double", 1u << 24);
-             b.StaticArray("B", "A", 16);
+             b.StaticArray("A", "Double", 1u << 16);
+             b.StaticArray("B", "A", 1u << 14);
          },
          "/types/1", "type \"B\" is larger than 2147483647 bytes"},
     };

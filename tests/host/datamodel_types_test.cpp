@@ -284,9 +284,9 @@ TEST_F(DataModelTypes, FindOrCreateRejectsRequestsItCannotMeet) {
     EXPECT_FALSE(library.QueryStaticArrayTypeID(unknown, 2).IsValid());
     EXPECT_FALSE(library.QueryStaticArrayTypeID(Id("Float"), std::uint64_t{1} << 40).IsValid());
     // Two elements of 2^30 bytes do not fit 31 bits.
-    const ItemID big = library.QueryStaticArrayTypeID(Id("UInt8"), std::uint64_t{1} << 24);
+    const ItemID big = library.QueryStaticArrayTypeID(Id("UInt8"), std::uint64_t{1} << 16);
     ASSERT_TRUE(big.IsValid());
-    const ItemID big2 = library.QueryStaticArrayTypeID(big, 64);
+    const ItemID big2 = library.QueryStaticArrayTypeID(big, std::uint64_t{1} << 14);
     ASSERT_TRUE(big2.IsValid());
     EXPECT_FALSE(library.QueryStaticArrayTypeID(big2, 2).IsValid());
     EXPECT_FALSE(ItemLibraryAccessor().QueryStaticArrayTypeID(Id("Float"), 2).IsValid());

@@ -59,6 +59,8 @@ ItemID FindOrCreate(ItemLibrary::Impl& io_rLibrary, const std::string& in_reques
         in_type->mQualifiedName = in_cppPrefix + HexDigits(uid);
         in_type->mUnqualifiedName = in_type->mQualifiedName;
     }
+    if (in_type->mForm == detail::ETypeForm::StaticArray && !io_rLibrary.TakeStaticArrayElements(in_type->mCount))
+        return {};
     if (!detail::FinishType(io_rLibrary, *in_type).empty())
         return {};
     const ItemID id = in_type->mID;

@@ -121,6 +121,13 @@ void ItemLibrary::Impl::AddDerived(const std::string& in_request, std::uint32_t 
     mDerived.emplace(in_request, in_index);
 }
 
+bool ItemLibrary::Impl::TakeStaticArrayElements(std::uint64_t in_count) {
+    if (in_count > detail::kMaxStaticArrayElements - mStaticArrayElements)
+        return false;
+    mStaticArrayElements += in_count;
+    return true;
+}
+
 std::unique_ptr<ItemLibrary> detail::LibraryFactory::Create() {
     std::unique_ptr<ItemLibrary> library(new ItemLibrary());
     AddBuiltinTypes(*library->mImpl);

@@ -197,6 +197,9 @@ public:
             if (mDeclaration.mCount > detail::kMaxStaticArrayCount)
                 Fail(mPath + "/count", "the count " + std::to_string(mDeclaration.mCount) + " is above the limit of " +
                                            std::to_string(detail::kMaxStaticArrayCount));
+            if (!mLibrary.TakeStaticArrayElements(mDeclaration.mCount))
+                Fail(mPath + "/count", "the static arrays of the library hold more than " +
+                                           std::to_string(detail::kMaxStaticArrayElements) + " elements in all");
             mType.mCount = mDeclaration.mCount;
             break;
         case ETypeForm::DynamicArray: mType.mElement = Resolve(mDeclaration.mElement, mPath + "/element"); break;

@@ -24,8 +24,10 @@ inline constexpr std::uint32_t kNoItem = UINT32_MAX;
 inline constexpr std::size_t kLayoutSlots = kLastPlatformCode + 1;
 // Deepest nesting of types by value (a struct in a struct in an array ...), as the value database.
 inline constexpr std::uint32_t kMaxTypeNesting = rho4::ITypeAsset::kMaxNestingDepth;
-// Largest element count of a static array: every element is an object of its value.
-inline constexpr std::uint64_t kMaxStaticArrayCount = std::uint64_t{1} << 24;
+// Largest element count of a static array, and of all static arrays of a library together: the
+// compiler keeps one record element per array index, so the total bounds its memory.
+inline constexpr std::uint64_t kMaxStaticArrayCount = std::uint64_t{1} << 16;
+inline constexpr std::uint64_t kMaxStaticArrayElements = std::uint64_t{1} << 20;
 // Sizes are 32-bit signed.
 inline constexpr std::uint64_t kMaxTypeSize = (std::uint64_t{1} << 31) - 1;
 
@@ -147,6 +149,9 @@ public:
     std::uint32_t FindDerived(const std::string& in_request) const;
     void AddDerived(const std::string& in_request, std::uint32_t in_index);
 
+    // Counts a new static array's elements against the library's total; false when they exceed it.
+    bool TakeStaticArrayElements(std::uint64_t in_count);
+
 private:
     std::uint64_t mSerialNumber;
     rho4::RHOPtr<rho4::IDataModelMgr> mManager;
@@ -154,6 +159,7 @@ private:
     std::map<ItemID::UID, std::uint32_t> mByUID;
     std::map<std::string, std::uint32_t, std::less<>> mTypesByName;
     std::map<std::string, std::uint32_t> mDerived;
+    std::uint64_t mStaticArrayElements = 0;
 };
 
 namespace detail {
