@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "quill/datamodel/itemlibrary.h"
@@ -11,6 +12,7 @@
 #include "quillcompiler/core/type.h"
 #include "quillcompiler/core/typepath.h"
 #include "quillcompiler/core/typetable.h"
+#include "quillcompiler/exceptions.h"
 #include "quillcompiler/targetplatform.h"
 
 namespace coretypetest {
@@ -28,13 +30,12 @@ inline quill::datamodel::LibraryResult BuildTypeFixtureLibrary() {
     b.Struct("Outer").Member("s", "WithFn").Member("arr", "WithFnPair").Member("n", "Int32");
     b.Struct("FnByte").Member("f", "Fn").Member("b", "UInt8");         // 57: not rounded up
     b.Struct("DoubleByte").Member("d", "Double").Member("b", "UInt8"); // the data model's 16
-    // A simple type of size 6 and alignment 4 with a functor inside, and arrays of such sizes.
-    b.Simple("FnBox").Member("f", "Fn").Size(0, 6, 4);
-    b.StaticArray("FnBox3", "FnBox", 3); // 3 x 8 = 24
-    b.Simple("Six").Size(0, 6, 4);
-    b.StaticArray("Six3", "Six", 3); // the data model's 18
+    b.StaticArray("WithFn3", "WithFn", 3); // 3 x align-up(60, 8) = 192
+    // A simple type with a functor inside keeps the data model's size.
+    b.Simple("FnBox").Member("f", "Fn").Size(0, 64, 8);
     // Arrays, references, containers.
     b.DynamicArray("Floats", "Float");
+    b.DynamicArray("WithFnList", "WithFn");
     b.Reference("FloatRef", "Float");
     b.Struct("Iter").Member("m_id", "UInt32").Member("m_parentContainer", "UInt32");
     b.SIMDContainer("FloatCloud", {"FloatCloud", "Flt", "Float", "Iter", "Floats", false, false});
@@ -60,6 +61,28 @@ inline quill::datamodel::LibraryResult BuildTypeFixtureLibrary() {
     b.Struct("SAB").Member("a", "Vec2").Member("b", "Int32");
     b.Struct("SABC").Member("a", "Vec2").Member("b", "Int32").Member("c", "Int32");
     return b.Build();
+}
+
+// The text of the std::runtime_error that in_call raises, "<none>" when it raises nothing.
+template <class Call>
+std::string RuntimeErrorText(Call&& in_call) {
+    try {
+        in_call();
+    } catch (const std::runtime_error& lError) {
+        return lError.what();
+    }
+    return "<none>";
+}
+
+// True when in_call raises InternalError "Badly formed path" with an invalid DataID.
+template <class Call>
+bool RaisesBadlyFormedPath(Call&& in_call) {
+    try {
+        in_call();
+    } catch (const quill::compiler::InternalError& lError) {
+        return lError.GetMessage() == "Badly formed path" && !lError.GetDataID().IsValid();
+    }
+    return false;
 }
 
 // Owns the fixture library and one TypeTable over it; types are named by their item names.
