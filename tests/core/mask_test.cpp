@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,11 +10,14 @@
 #include "core/masktestsupport.h"
 #include "core/typefixture.h"
 #include "quillcompiler/core/mask.h"
+#include "quillcompiler/core/sharedsortedset.h"
 
 namespace {
 
 using quill::compiler::core::Mask;
 using quill::compiler::core::MaskT;
+using quill::compiler::core::SharedSortedSet;
+using quill::compiler::core::SharedSortedSetPool;
 using quill::compiler::core::Type;
 using quill::compiler::core::TypePath;
 using quill::compiler::core::testing::MakeMask;
@@ -231,6 +236,8 @@ TEST_F(MaskTest, Merge) {
         {"SAB", "{a}", "{(root)}", "{a, b}", true},
         {"SAB", "{a.x, b}", "{a}", "{a.x, a.y, b}", true},
         {"Shape", "{pts[2].x}", "{pts}", "{pts[0], pts[1], pts[2].x, pts[2].y, pts[3]}", true},
+        // Already covered, only more finely: no change.
+        {"SAB", "{a.x, a.y, b}", "{(root)}", "{a.x, a.y, b}", false},
         // An entry containing the other's path is split; nothing is added.
         {"SAB", "{(root)}", "{a}", "{a, b}", false},
         {"SAB", "{a}", "{b}", "{a, b}", true},
@@ -577,6 +584,8 @@ TEST_F(MaskTest, PayloadMergeCombinesItemsWhereEntriesMeet) {
         {"SAB", "{a:1}", "{a:3}", "{a:3}", true},
         {"SAB", "{a:2, b:2}", "{a:2, b:2}", "{a:2, b:2}", false},
         {"SAB", "{a.x:1, b:6}", "{a:3, b:2}", "{a.x:3, a.y:3, b:6}", true},
+        {"SAB", "{a.x:3, a.y:2, b:2}", "{(root):2}", "{a.x:3, a.y:2, b:2}", false},
+        {"SAB", "{a.x:3, a.y:1, b:2}", "{(root):2}", "{a.x:3, a.y:2, b:2}", true},
     };
     for (const TwoMaskCase& c : kCases) {
         SCOPED_TRACE(std::string(c.mThis) + " + " + c.mOther);
@@ -603,6 +612,164 @@ TEST_F(MaskTest, PayloadSimplifyFoldsOnlyEqualItems) {
         IntMask lMask = I("SAB", c.mMask);
         EXPECT_EQ(lMask.Simplify(), c.mAnswer);
         EXPECT_EQ(MaskText(lMask), c.mResult);
+    }
+}
+
+// Interned sets as items: union where entries meet, equal contents fold.
+struct SetRules {
+    static bool Combine(SharedSortedSet<int>& io_rItem, const SharedSortedSet<int>& in_rOther) {
+        return io_rItem.Merge(in_rOther);
+    }
+    static bool AreEqual(const SharedSortedSet<int>& in_rA, const SharedSortedSet<int>& in_rB) { return in_rA == in_rB; }
+};
+using SetMask = MaskT<SharedSortedSet<int>, SetRules>;
+
+std::string SetMaskText(const SetMask& in_rMask) {
+    std::string lText = "{";
+    for (const auto& lEntry : in_rMask) {
+        if (lText.size() > 1)
+            lText += ", ";
+        lText += PathText(lEntry.first) + ":";
+        for (int lElement : lEntry.second)
+            lText += std::to_string(lElement);
+    }
+    return lText + "}";
+}
+
+TEST_F(MaskTest, CountedItemsAreSharedMergedAndReleased) {
+    SharedSortedSetPool<int> lPool;
+    {
+        const SharedSortedSet<int> lOne(&lPool, 1);
+        const SharedSortedSet<int> lTwo(&lPool, 2);
+        SetMask lMask(T("SAB"));
+        lMask.Add(P("SAB", "a.x"), lOne);
+        SetMask lOther(T("SAB"), true, lTwo);
+        EXPECT_TRUE(lMask.Merge(lOther));
+        EXPECT_EQ(SetMaskText(lMask), "{a.x:12, a.y:2, b:2}");
+        EXPECT_FALSE(lMask.Merge(lOther));
+        EXPECT_FALSE(lMask.Simplify());
+        lMask.Find(P("SAB", "a.y"))->second.Merge(lOne);
+        EXPECT_TRUE(lMask.Simplify());
+        EXPECT_EQ(SetMaskText(lMask), "{a:12, b:2}");
+        SetMask lCopy(T("SAB"));
+        EXPECT_TRUE(lCopy.CopySubMask(lMask, P("SAB", "a"), P("SAB", "b")));
+        EXPECT_EQ(SetMaskText(lCopy), "{b:12}");
+        EXPECT_TRUE(lMask.Remove(P("SAB", "a")));
+        EXPECT_EQ(lPool.GetBodyCount(), 3u);
+    }
+    EXPECT_EQ(lPool.GetBodyCount(), 0u);
+}
+
+// Masks over Shape checked against their regions: the sets of leaf paths they cover.
+class MaskRegionTest : public MaskTest {
+protected:
+    void SetUp() override {
+        MaskTest::SetUp();
+        mType = T("Shape");
+        CollectPaths(TypePath::kRootPath);
+    }
+
+    void CollectPaths(const TypePath& in_rPath) {
+        mPaths.push_back(in_rPath);
+        const auto& lElements = mType.GetSubType(in_rPath)->GetElements();
+        if (lElements.empty())
+            mLeaves.push_back(in_rPath);
+        for (const auto& lElement : lElements)
+            CollectPaths(in_rPath + &lElement);
+    }
+
+    // Random paths that do not nest, each either added whole or left out.
+    Mask RandomMask(std::mt19937& io_rRandom) {
+        Mask lMask(mType);
+        const int lTries = std::uniform_int_distribution<int>(0, 5)(io_rRandom);
+        for (int i = 0; i < lTries; ++i) {
+            const TypePath& lPath = mPaths[std::uniform_int_distribution<std::size_t>(0, mPaths.size() - 1)(io_rRandom)];
+            bool lFree = true;
+            for (const auto& lEntry : lMask)
+                lFree = lFree && !lEntry.first.Overlaps(lPath);
+            if (lFree)
+                lMask.Add(lPath);
+        }
+        return lMask;
+    }
+
+    std::set<std::string> Region(const Mask& in_rMask) const {
+        std::set<std::string> lRegion;
+        for (const TypePath& lLeaf : mLeaves)
+            for (const auto& lEntry : in_rMask)
+                if (lEntry.first.IsPrefixOf(lLeaf))
+                    lRegion.insert(lLeaf.ToString());
+        return lRegion;
+    }
+
+    static void ExpectPathsApart(const Mask& in_rMask) {
+        for (auto lA = in_rMask.begin(); lA != in_rMask.end(); ++lA)
+            for (auto lB = std::next(lA); lB != in_rMask.end(); ++lB)
+                EXPECT_FALSE(lA->first.Overlaps(lB->first)) << MaskText(in_rMask);
+    }
+
+    Type mType;
+    std::vector<TypePath> mPaths;
+    std::vector<TypePath> mLeaves;
+};
+
+std::set<std::string> Minus(const std::set<std::string>& in_rA, const std::set<std::string>& in_rB) {
+    std::set<std::string> lResult;
+    for (const std::string& lLeaf : in_rA)
+        if (in_rB.count(lLeaf) == 0)
+            lResult.insert(lLeaf);
+    return lResult;
+}
+
+TEST_F(MaskRegionTest, TwoMaskOperationsComputeRegionsAndKeepPathsApart) {
+    std::mt19937 lRandom(20240611);
+    for (int lRound = 0; lRound < 400; ++lRound) {
+        const Mask lA = RandomMask(lRandom);
+        const Mask lB = RandomMask(lRandom);
+        SCOPED_TRACE(MaskText(lA) + " and " + MaskText(lB));
+        const std::set<std::string> lRegionA = Region(lA);
+        const std::set<std::string> lRegionB = Region(lB);
+        const std::set<std::string> lOnlyA = Minus(lRegionA, lRegionB);
+        const std::set<std::string> lBoth = Minus(lRegionA, lOnlyA);
+        std::set<std::string> lUnion = lRegionA;
+        lUnion.insert(lRegionB.begin(), lRegionB.end());
+
+        EXPECT_EQ(lA.Intersects(lB), !lBoth.empty());
+
+        Mask lSubtracted = lA;
+        EXPECT_EQ(lSubtracted.Subtract(lB), !lBoth.empty());
+        EXPECT_EQ(Region(lSubtracted), lOnlyA);
+        ExpectPathsApart(lSubtracted);
+
+        Mask lMerged = lA;
+        EXPECT_EQ(lMerged.Merge(lB), lUnion != lRegionA);
+        EXPECT_EQ(Region(lMerged), lUnion);
+        ExpectPathsApart(lMerged);
+
+        Mask lAdded = lA;
+        lAdded.AddAll(lB);
+        EXPECT_EQ(Region(lAdded), lUnion);
+        ExpectPathsApart(lAdded);
+
+        Mask lIntersected = lA;
+        lIntersected.IntersectWith(lB);
+        EXPECT_EQ(Region(lIntersected), lBoth);
+        ExpectPathsApart(lIntersected);
+
+        Mask lAccumulated = lB;
+        lAccumulated.AddIntersection(lA, lB);
+        EXPECT_EQ(Region(lAccumulated), lRegionB);
+        ExpectPathsApart(lAccumulated);
+
+        Mask lSimplified = lMerged;
+        lSimplified.Simplify();
+        EXPECT_EQ(Region(lSimplified), lUnion);
+        ExpectPathsApart(lSimplified);
+        Mask lAgain = lSimplified;
+        EXPECT_FALSE(lAgain.Simplify());
+        if (lUnion.size() == mLeaves.size()) {
+            EXPECT_TRUE(lSimplified.IsWhole());
+        }
     }
 }
 

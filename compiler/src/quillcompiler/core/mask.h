@@ -333,7 +333,8 @@ public:
     // Unites in_rOther into this mask. Entries of this mask inside a path of the other keep their
     // paths (with the other's item combined in) and the rest of that path is covered with the
     // other's item; equal paths combine their items; entries containing a path of the other are
-    // split. Nothing is folded into a parent. True when an entry was added or an item changed.
+    // split. Nothing is folded into a parent. True when the region grew or an item changed, so that
+    // merging what is already there answers false.
     bool Merge(const MaskT& in_rOther) {
         RequireDefined();
         if (!(in_rOther.mType == mType || in_rOther.mType.IsA(mType)))
@@ -493,32 +494,39 @@ private:
     // One walk over both masks that adds the other's region to this one. With kCombine (Merge) the
     // other's items are combined into this mask's where entries meet and an entry containing a
     // path of the other is split; without it this mask's entries keep their items and an entry
-    // covering a path of the other leaves it out. Entries of this mask inside a path of the other
-    // are set aside, the other's entry is added, and afterwards it is split around them and they
-    // are put back. True when an entry was added or an item changed.
+    // covering a path of the other leaves it out. Where entries of this mask lie inside a path of
+    // the other, only the rest of that path is added, split around them. True when the region grew
+    // or an item changed.
     template <bool kCombine>
     bool UniteWith(const MaskT& in_rOther) {
         if (in_rOther.mEntries.empty())
             return false;
         bool lChanged = false;
-        MaskT lSetAside(mType);
         const_iterator lOther = in_rOther.mEntries.begin();
         iterator lEntry = WalkStart(lOther->first);
         while (lOther != in_rOther.mEntries.end()) {
             const ETypePathRelation lRelation =
                 lEntry == mEntries.end() ? ETypePathRelation_After : lEntry->first.Compare(lOther->first);
             switch (lRelation) {
-            case ETypePathRelation_Inside:
-                do {
-                    auto lNode = mEntries.extract(lEntry++);
-                    if constexpr (kCombine)
-                        Rules::Combine(lNode.mapped(), lOther->second);
-                    lSetAside.mEntries.insert(lSetAside.mEntries.end(), std::move(lNode));
-                } while (lEntry != mEntries.end() && lEntry->first.Compare(lOther->first) == ETypePathRelation_Inside);
-                mEntries.emplace_hint(lEntry, lOther->first, lOther->second);
-                lChanged = true;
+            case ETypePathRelation_Inside: {
+                // The rest of the other's path is worked out before this mask changes.
+                MaskT lInside(mType);
+                iterator lAfter = lEntry;
+                for (; lAfter != mEntries.end() && lAfter->first.Compare(lOther->first) == ETypePathRelation_Inside;
+                     ++lAfter)
+                    lInside.Append(lAfter->first, lAfter->second);
+                MaskT lRest(mType);
+                lRest.mEntries.emplace(lOther->first, lOther->second);
+                lRest.Subtract(lInside);
+                if constexpr (kCombine)
+                    for (; lEntry != lAfter; ++lEntry)
+                        lChanged = Rules::Combine(lEntry->second, lOther->second) || lChanged;
+                lChanged = lChanged || !lRest.mEntries.empty();
+                mEntries.merge(lRest.mEntries);
+                lEntry = lAfter;
                 ++lOther;
                 break;
+            }
             case ETypePathRelation_Equal:
                 if constexpr (kCombine)
                     lChanged = Rules::Combine(lEntry->second, lOther->second) || lChanged;
@@ -540,11 +548,6 @@ private:
                 ++lOther;
                 break;
             }
-        }
-        if (!lSetAside.mEntries.empty()) {
-            Subtract(lSetAside);
-            for (auto& lEntryAside : lSetAside.mEntries)
-                mEntries.emplace(lEntryAside.first, std::move(lEntryAside.second));
         }
         return lChanged;
     }
