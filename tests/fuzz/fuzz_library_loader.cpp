@@ -9,6 +9,8 @@
 #include "quill/datamodel/libraryloader.h"
 #include "quill/datamodel/platforms.h"
 #include "quill/datamodel/typedescriptor.h"
+#include "rho4/cppservice.h"
+#include "rho4/values.h"
 
 using namespace quill::datamodel;
 
@@ -34,7 +36,18 @@ void ReadType(ItemLibraryAccessor in_library, const LowLevelTypeDescriptorAccess
     container.GetIteratorDescriptor().GetMemberDescriptor("m_id");
     ObjectLifeSpanAccessor(in_rType).GetConstructor();
     in_rType.IsA(in_rType);
-    in_library.GetTypeValue(in_rType);
+    // A value's type is laid out as the data model says.
+    if (const auto value = in_library.GetTypeValue(in_rType)) {
+        const auto service = rho4::ICppService::GetCppService(in_library.GetDataModelMgr().Get());
+        for (std::uint32_t code = 0; code <= kLastPlatformCode; ++code) {
+            rho4::consoleInfosType platform;
+            platform.mPlatformCode = code;
+            const rho4::TypeLayout layout = service->GetTypeLayout(*value->GetTypeAsset(), platform);
+            if (layout.mSize != static_cast<std::uint64_t>(in_rType.GetSize(code)) ||
+                layout.mAlignment != static_cast<std::uint64_t>(in_rType.GetAlignment(code)))
+                __builtin_trap();
+        }
+    }
     const ItemID id = in_rType.GetDesignatedItem().GetItemID();
     in_library.QueryStaticArrayTypeID(id, 2);
     in_library.QueryFunctorTypeID(id, {{"p", id}});

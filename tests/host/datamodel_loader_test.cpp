@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "quill/datamodel/librarybuilder.h"
@@ -11,8 +13,8 @@ namespace {
 
 using namespace quill::datamodel;
 
-const std::string kExamplePath =
-    (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / "types.json").string();
+const std::filesystem::path kSourceRoot = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+const std::string kExamplePath = (kSourceRoot / "examples" / "types.json").string();
 
 LowLevelTypeDescriptorAccessor TypeOf(const ItemLibrary& in_rLibrary, const char* in_name) {
     return LowLevelTypeDescriptorAccessor(
@@ -55,6 +57,19 @@ TEST(DataModelLoader, TheExampleLoads) {
     EXPECT_EQ(SIMDContainerInstanceAccessor(TypeOf(library, "PointCloudOfVec3")).GetShortName(), "Points");
     EXPECT_EQ(TypeOf(library, "Unresolved").GetKind(), ETypeDescriptorKind_Ambiguous);
     EXPECT_EQ(TypeOf(library, "Conflicting").GetKind(), ETypeDescriptorKind_Contradiction);
+}
+
+TEST(DataModelLoader, TheFormatDescriptionsExampleLoads) {
+    std::ifstream file(kSourceRoot / "host" / "datamodel" / "FORMAT.md");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string format = text.str();
+    const std::size_t start = format.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = format.find("```", start + 8);
+    const LibraryResult result = LoadItemLibraryText(format.substr(start + 8, end - start - 8));
+    ASSERT_TRUE(result) << result.mError.ToString();
+    EXPECT_TRUE(result.mLibrary->FindTypeID("PointCloudOfVec3").IsValid());
 }
 
 TEST(DataModelLoader, FileAndBuilderMakeTheSameIdentities) {
