@@ -53,8 +53,8 @@ TEST_F(Rho4Layout, BuiltinTypes) {
         EXPECT_EQ(Layout(T(c.id), platform32), c.pointer4) << T(c.id)->GetName();
     }
     const auto dynamic = db().DefineArrayType(TestId(1), "Ints", T(rho4::UID_Int32Type));
-    EXPECT_EQ(Layout(dynamic), (TypeLayout{16, 8}));
-    EXPECT_EQ(Layout(dynamic, platform32), (TypeLayout{8, 4}));
+    EXPECT_EQ(Layout(dynamic), (TypeLayout{12, 4}));
+    EXPECT_EQ(Layout(dynamic, platform32), (TypeLayout{12, 4}));
     const auto enumType = db().DefineEnumType(TestId(2), "Mode", {{"Off", 0}, {"On", 1}});
     EXPECT_EQ(Layout(enumType), (TypeLayout{4, 4}));
 }

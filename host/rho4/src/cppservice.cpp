@@ -65,7 +65,7 @@ TypeLayout ComputedLayout(const ITypeAsset& type, const consoleInfosType& platfo
     case ETypeKind::UInt64:
     case ETypeKind::Double: return Scalar(8);
     case ETypeKind::String: return Scalar(pointer);
-    case ETypeKind::DynamicArray: return TypeLayout{2 * pointer, pointer};
+    case ETypeKind::DynamicArray: return TypeLayout{12, 4};
     case ETypeKind::Class: return LayoutClassMembers(type, platform).mLayout;
     case ETypeKind::StaticArray: {
         const TypeLayout element = LayoutOf(*type.GetElementType(), platform);

@@ -9,8 +9,7 @@ namespace rho4 {
 struct consoleInfosType {
     std::string mName = "PC";
     bool mBigEndian = false;
-    // 4 or 8: the size and alignment of a string (a pointer) and half the size of a dynamic
-    // array (a pointer and a count).
+    // 4 or 8: the size and alignment of a string (a pointer).
     std::uint32_t mPointerSize = 8;
     // Selects the per-platform layout overrides of the type assets.
     std::uint32_t mPlatformCode = 0;

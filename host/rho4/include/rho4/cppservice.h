@@ -14,7 +14,7 @@ class IDataModelMgr;
 // The C++ layout of the types of a data model on a platform. The layout of a type is its
 // platform override when the type has one for the platform's code, otherwise computed by C
 // rules: numbers their natural size and alignment, bool 1, enum 4, string a pointer, dynamic
-// array a pointer and a count (2 pointers, pointer-aligned); a class places its members in
+// array 12 bytes at alignment 4 on every platform (the item library's dynamic array pointer); a class places its members in
 // order, each at its alignment, and rounds the total up to its largest member alignment (an empty
 // class is 0 bytes, alignment 1); a static array is count times the element size, at the element
 // alignment. DataModelEx::LayoutOverflow when a size or offset does not fit 64 bits;

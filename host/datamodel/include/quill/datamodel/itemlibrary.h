@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,39 @@ public:
 
 private:
     ItemLibrary* mLibrary = nullptr;
+};
+
+namespace detail {
+struct LibraryFactory;
+}
+
+// An item library as built by LibraryBuilder or the file loader. Items never move once added; the
+// library changes afterwards only by the find-or-create queries of derived types.
+class ItemLibrary {
+public:
+    class Impl;
+
+    ~ItemLibrary();
+    ItemLibrary(const ItemLibrary&) = delete;
+    ItemLibrary& operator=(const ItemLibrary&) = delete;
+
+    // Unique in the process, counted from 1; orders accessors of different libraries.
+    std::uint64_t GetSerialNumber() const;
+    // The compiler's handle on this library.
+    ItemLibraryAccessor GetAccessor();
+    // Items of every kind, built-in and derived types included.
+    std::size_t GetItemCount() const;
+    // The type of that name (the name alone, without its folder); invalid when there is none.
+    ItemID FindTypeID(std::string_view in_name) const;
+
+    // The library's own sources read the items through it.
+    Impl& GetImpl() const { return *mImpl; }
+
+private:
+    friend struct detail::LibraryFactory;
+    ItemLibrary();
+
+    std::unique_ptr<Impl> mImpl;
 };
 
 // Reads the UID text of an item.

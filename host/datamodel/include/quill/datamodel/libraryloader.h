@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "quill/datamodel/librarybuilder.h"
+
+namespace quill::datamodel {
+
+// Limits against hostile library files.
+inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kMaxLibraryNestingDepth = 32;
+inline constexpr std::size_t kMaxLibraryTypes = 65536;
+// Members, parameters, enum values, IsA parents of one type.
+inline constexpr std::size_t kMaxLibraryListEntries = 4096;
+
+// Loads a library file (JSON, see FORMAT.md). Bad input gives an error naming its place; nothing
+// is half-loaded.
+LibraryResult LoadItemLibraryFile(const std::string& in_path);
+LibraryResult LoadItemLibraryText(std::string_view in_text);
+
+} // namespace quill::datamodel

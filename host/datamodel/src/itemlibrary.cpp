@@ -1,0 +1,219 @@
+#include "quill/datamodel/itemlibrary.h"
+
+#include "libraryitems.h"
+#include "quill/datamodel/builtintypes.h"
+#include "rho4/database.h"
+#include "rho4/exceptions.h"
+#include "rho4/uids.h"
+#include "typelayout.h"
+
+namespace quill::datamodel {
+
+namespace {
+
+// Serial numbers start at 1, so 0 stands for no library.
+std::uint64_t gLastSerialNumber = 0;
+
+struct BuiltinType {
+    const char* mName;
+    const char* mUID;
+    detail::ETypeForm mForm;
+    const rho4::DbObjectId* mAsset;
+    const char* mQualifiedName;
+    const char* mUnqualifiedName;
+    // Opaque types: the layout on every platform; {0, 1} for none given.
+    detail::Layout mLayout;
+};
+
+using detail::ETypeForm;
+
+// In library order.
+const BuiltinType kBuiltinTypes[] = {
+    {"Bool", kBoolTypeUID, ETypeForm::Number, &rho4::UID_BoolType, "bool", "bool", {}},
+    {"Int8", kInt8TypeUID, ETypeForm::Number, &rho4::UID_Int8Type, "std::int8_t", "int8_t", {}},
+    {"UInt8", kUInt8TypeUID, ETypeForm::Number, &rho4::UID_UInt8Type, "std::uint8_t", "uint8_t", {}},
+    {"Int16", kInt16TypeUID, ETypeForm::Number, &rho4::UID_Int16Type, "std::int16_t", "int16_t", {}},
+    {"UInt16", kUInt16TypeUID, ETypeForm::Number, &rho4::UID_UInt16Type, "std::uint16_t", "uint16_t", {}},
+    {"Int32", kInt32TypeUID, ETypeForm::Number, &rho4::UID_Int32Type, "std::int32_t", "int32_t", {}},
+    {"UInt32", kUInt32TypeUID, ETypeForm::Number, &rho4::UID_UInt32Type, "std::uint32_t", "uint32_t", {}},
+    {"Int64", kInt64TypeUID, ETypeForm::Number, &rho4::UID_Int64Type, "std::int64_t", "int64_t", {}},
+    {"UInt64", kUInt64TypeUID, ETypeForm::Number, &rho4::UID_UInt64Type, "std::uint64_t", "uint64_t", {}},
+    {"Float", kFloatTypeUID, ETypeForm::Number, &rho4::UID_FloatType, "float", "float", {}},
+    {"Double", kDoubleTypeUID, ETypeForm::Number, &rho4::UID_DoubleType, "double", "double", {}},
+    {"String", kStringTypeUID, ETypeForm::String, &rho4::UID_StringType, "std::string", "string", {}},
+    {"DefaultExecute", kDefaultExecuteTypeUID, ETypeForm::Opaque, nullptr, "DefaultExecute", "DefaultExecute", {}},
+    {"Blackboard", kBlackboardTypeUID, ETypeForm::Opaque, nullptr, "Blackboard", "Blackboard", {8, 8}},
+    {"AnimationDelta", kAnimationDeltaTypeUID, ETypeForm::Opaque, nullptr, "AnimationDelta", "AnimationDelta",
+     {8, 8}},
+    {"AnimationDelta2", kAnimationDelta2TypeUID, ETypeForm::Opaque, nullptr, "AnimationDelta2", "AnimationDelta2",
+     {8, 8}},
+};
+
+void AddBuiltinTypes(ItemLibrary::Impl& io_rLibrary) {
+    for (const BuiltinType& builtin : kBuiltinTypes) {
+        auto type = std::make_unique<detail::TypeItem>();
+        type->mID = ItemID(LibType::gType, builtin.mUID);
+        type->mUIDText = type->mID.GetUIDString();
+        type->mName = builtin.mName;
+        type->mForm = builtin.mForm;
+        if (builtin.mAsset != nullptr)
+            type->mBuiltinAsset = *builtin.mAsset;
+        type->mQualifiedName = builtin.mQualifiedName;
+        type->mUnqualifiedName = builtin.mUnqualifiedName;
+        if (builtin.mLayout.mSize != 0)
+            type->mLayoutOverrides[kDefaultPlatformCode] = builtin.mLayout;
+        const std::string error = detail::FinishType(io_rLibrary, *type);
+        if (!error.empty())
+            throw rho4::DataModelEx::InvalidDefinition("built-in type: " + error);
+        io_rLibrary.AddItem(std::move(type));
+    }
+}
+
+} // namespace
+
+ItemLibrary::Impl::Impl() : mSerialNumber(++gLastSerialNumber), mManager(rho4::CreateDataModelMgr()) {}
+
+const detail::Item* ItemLibrary::Impl::FindItem(std::uint32_t in_index) const {
+    return in_index < mItems.size() ? mItems[in_index].get() : nullptr;
+}
+
+const detail::TypeItem* ItemLibrary::Impl::FindType(std::uint32_t in_index) const {
+    const detail::Item* item = FindItem(in_index);
+    return item != nullptr && item->mID.GetType() == LibType::gType ? static_cast<const detail::TypeItem*>(item)
+                                                                     : nullptr;
+}
+
+const detail::Item* ItemLibrary::Impl::FindItemByUID(const ItemID::UID& in_rUID) const {
+    const auto found = mByUID.find(in_rUID);
+    return found == mByUID.end() ? nullptr : mItems[found->second].get();
+}
+
+const detail::Item* ItemLibrary::Impl::FindItem(const ItemID& in_rID) const {
+    const detail::Item* item = FindItemByUID(in_rID.GetUID());
+    return item != nullptr && item->mID == in_rID ? item : nullptr;
+}
+
+std::uint32_t ItemLibrary::Impl::FindTypeIndex(std::string_view in_name) const {
+    const auto found = mTypesByName.find(in_name);
+    return found == mTypesByName.end() ? detail::kNoItem : found->second;
+}
+
+detail::TypeItem& ItemLibrary::Impl::GetMutableType(std::uint32_t in_index) {
+    return static_cast<detail::TypeItem&>(*mItems[in_index]);
+}
+
+std::uint32_t ItemLibrary::Impl::AddItem(std::unique_ptr<detail::Item> in_item) {
+    const auto index = static_cast<std::uint32_t>(mItems.size());
+    in_item->mIndex = index;
+    mByUID.emplace(in_item->mID.GetUID(), index);
+    if (in_item->mID.GetType() == LibType::gType)
+        mTypesByName.emplace(in_item->mName, index);
+    mItems.push_back(std::move(in_item));
+    return index;
+}
+
+std::uint32_t ItemLibrary::Impl::FindDerived(const std::string& in_request) const {
+    const auto found = mDerived.find(in_request);
+    return found == mDerived.end() ? detail::kNoItem : found->second;
+}
+
+void ItemLibrary::Impl::AddDerived(const std::string& in_request, std::uint32_t in_index) {
+    mDerived.emplace(in_request, in_index);
+}
+
+std::unique_ptr<ItemLibrary> detail::LibraryFactory::Create() {
+    std::unique_ptr<ItemLibrary> library(new ItemLibrary());
+    AddBuiltinTypes(*library->mImpl);
+    return library;
+}
+
+ItemLibrary::ItemLibrary() : mImpl(std::make_unique<Impl>()) {}
+
+ItemLibrary::~ItemLibrary() = default;
+
+std::uint64_t ItemLibrary::GetSerialNumber() const { return mImpl->GetSerialNumber(); }
+
+ItemLibraryAccessor ItemLibrary::GetAccessor() { return ItemLibraryAccessor(this); }
+
+std::size_t ItemLibrary::GetItemCount() const { return mImpl->GetItemCount(); }
+
+ItemID ItemLibrary::FindTypeID(std::string_view in_name) const {
+    const detail::TypeItem* type = mImpl->FindType(mImpl->FindTypeIndex(in_name));
+    return type != nullptr ? type->mID : ItemID();
+}
+
+// The accessor of an object lives in a library that the accessor only reads; the item library
+// handle of it may ask for derived types, which is the library's one kind of change.
+ItemLibraryAccessor::ItemLibraryAccessor(const BaseAccessor& in_rOther)
+    : mLibrary(const_cast<ItemLibrary*>(in_rOther.GetContext())) {}
+
+UnspecifiedAccessor ItemLibraryAccessor::GetModel(const ItemID& in_rItem) const {
+    if (mLibrary == nullptr)
+        return {};
+    const detail::Item* item = mLibrary->GetImpl().FindItem(in_rItem);
+    if (item == nullptr)
+        return {};
+    return UnspecifiedAccessor(detail::MakeItemAccessor(mLibrary, item->mIndex));
+}
+
+ItemID ItemLibraryAccessor::BuildItemID(const char* in_pUIDText) const {
+    const ItemID parsed(LibType::gType, in_pUIDText);
+    if (!parsed.IsValid() || mLibrary == nullptr)
+        return parsed;
+    const detail::Item* item = mLibrary->GetImpl().FindItemByUID(parsed.GetUID());
+    return item != nullptr ? item->mID : parsed;
+}
+
+bool ItemLibraryAccessor::GetItemName(const BaseAccessor& in_rItem, std::string& out_rName, bool in_fullPath,
+                                      const char* in_pText) const {
+    if (mLibrary == nullptr || in_rItem.GetContext() != mLibrary || in_rItem.GetObjectKind() != EObjectKind::Item)
+        return false;
+    const detail::Item* item = mLibrary->GetImpl().FindItem(in_rItem.GetObjectIndex());
+    if (item == nullptr)
+        return false;
+    out_rName.clear();
+    if (in_fullPath && !item->mFolder.empty())
+        out_rName = item->mFolder + "/";
+    out_rName += item->mName;
+    if (in_pText != nullptr)
+        out_rName += in_pText;
+    return true;
+}
+
+std::vector<ItemAccessor> ItemLibraryAccessor::GetTOC(ItemType in_kind) const {
+    std::vector<ItemAccessor> items;
+    if (mLibrary == nullptr)
+        return items;
+    const ItemLibrary::Impl& impl = mLibrary->GetImpl();
+    for (std::uint32_t i = 0; i < impl.GetItemCount(); ++i)
+        if (impl.FindItem(i)->mID.GetType() == in_kind)
+            items.emplace_back(detail::MakeItemAccessor(mLibrary, i));
+    return items;
+}
+
+rho4::RHOPtr<rho4::IValue> ItemLibraryAccessor::GetTypeValue(const LowLevelTypeDescriptorAccessor& in_rType) const {
+    if (mLibrary == nullptr || in_rType.GetContext() != mLibrary)
+        return nullptr;
+    const detail::TypeItem* type = detail::DesignatedType(in_rType);
+    if (type == nullptr || !type->mAsset || type->mForm == ETypeForm::DynamicArray)
+        return nullptr;
+    try {
+        return mLibrary->GetImpl().GetManager().GetDatabase().CreateValue(*type->mAsset);
+    } catch (const rho4::ExBase&) {
+        // A value too large for the value database.
+        return nullptr;
+    }
+}
+
+rho4::RHOPtr<rho4::IDataModelMgr> ItemLibraryAccessor::GetDataModelMgr() const {
+    return mLibrary != nullptr ? mLibrary->GetImpl().GetManagerPtr() : nullptr;
+}
+
+const char* ItemIDUnlock::GetItemIDUID(const ItemLibraryAccessor& in_rLibrary, const ItemID& in_rItem) {
+    if (!in_rLibrary.IsValid())
+        return nullptr;
+    const detail::Item* item = in_rLibrary.GetLibrary()->GetImpl().FindItem(in_rItem);
+    return item != nullptr ? item->mUIDText.c_str() : nullptr;
+}
+
+} // namespace quill::datamodel
