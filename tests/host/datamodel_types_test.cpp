@@ -370,6 +370,29 @@ TEST_F(DataModelTypes, OnlyTypesOfValuesHaveValues) {
     EXPECT_EQ(Library().GetTypeValue(Type("Float"))->GetDataModelMgr(), Library().GetDataModelMgr());
 }
 
+TEST_F(DataModelTypes, ValueTypesHaveTheDataModelsLayoutOnEveryPlatform) {
+    const auto library = Library();
+    const auto service = rho4::ICppService::GetCppService(library.GetDataModelMgr().Get());
+    library.QueryStaticArrayTypeID(Id("HandleHolder"), 3);
+    library.QueryStructTypeID("s", {{"h", Id("Handle")}, {"p", Id("Padded")}});
+    std::size_t checked = 0;
+    for (const ItemAccessor& item : library.GetTOC(LibType::gType)) {
+        const LowLevelTypeDescriptorAccessor type(item);
+        const auto value = library.GetTypeValue(type);
+        if (!value)
+            continue;
+        ++checked;
+        for (std::uint32_t code = 0; code <= 21; ++code) {
+            rho4::consoleInfosType platform;
+            platform.mPlatformCode = code;
+            const rho4::TypeLayout layout = service->GetTypeLayout(*value->GetTypeAsset(), platform);
+            EXPECT_EQ(layout.mSize, static_cast<std::uint64_t>(type.GetSize(code))) << Name(type) << " on " << code;
+            EXPECT_EQ(layout.mAlignment, static_cast<std::uint64_t>(type.GetAlignment(code))) << Name(type);
+        }
+    }
+    EXPECT_GT(checked, 20u);
+}
+
 // The value database writes a library value at the data model's layout.
 std::vector<std::uint8_t> WriteValue(const rho4::RHOPtr<rho4::IDataModelMgr>& in_rManager, const rho4::IValue& in_rValue,
                                      std::uint32_t in_platform) {

@@ -195,7 +195,7 @@ rho4::RHOPtr<rho4::IValue> ItemLibraryAccessor::GetTypeValue(const LowLevelTypeD
     if (mLibrary == nullptr || in_rType.GetContext() != mLibrary)
         return nullptr;
     const detail::TypeItem* type = detail::DesignatedType(in_rType);
-    if (type == nullptr || !type->mAsset || type->mForm == ETypeForm::DynamicArray)
+    if (type == nullptr || !type->mAsset)
         return nullptr;
     try {
         return mLibrary->GetImpl().GetManager().GetDatabase().CreateValue(*type->mAsset);

@@ -23,9 +23,7 @@ std::size_t NestingLimit(const TypeTable* in_pTable) {
 
 } // namespace
 
-const Type Type::kUndefinedType;
-
-Type::Type() : mTable(nullptr), mRecord(&TypeRecord::GetEmptyRecord()) {}
+constinit const Type Type::kUndefinedType;
 
 Type::Type(TypeTable* in_pTable, const TypeRecord* in_pRecord)
     : mTable(in_pTable), mRecord(in_pRecord != nullptr ? in_pRecord : &TypeRecord::GetEmptyRecord()) {}

@@ -26,7 +26,7 @@ class TypeTable;
 class Type {
 public:
     // The undefined Type.
-    Type();
+    constexpr Type() : mTable(nullptr), mRecord(&kEmptyTypeRecord) {}
     // A null record counts as the empty record.
     Type(TypeTable* in_pTable, const TypeRecord* in_pRecord);
 

@@ -14,7 +14,7 @@ namespace quill::compiler::core {
 
 namespace dm = quill::datamodel;
 
-TypeRecord::TypeRecord() = default;
+constinit const TypeRecord kEmptyTypeRecord;
 
 TypeRecord::TypeRecord(const dm::LowLevelTypeDescriptorAccessor& in_rDescriptor)
     : mDescriptor(in_rDescriptor),
@@ -22,10 +22,7 @@ TypeRecord::TypeRecord(const dm::LowLevelTypeDescriptorAccessor& in_rDescriptor)
                                                in_rDescriptor.GetDesignatedItem().GetItemID())),
       mKind(static_cast<ETypeKind>(in_rDescriptor.GetKind())) {}
 
-const TypeRecord& TypeRecord::GetEmptyRecord() {
-    static const TypeRecord* const lEmpty = new TypeRecord();
-    return *lEmpty;
-}
+const TypeRecord& TypeRecord::GetEmptyRecord() { return kEmptyTypeRecord; }
 
 bool TypeRecord::HasProperty(ETypeProperty in_eProperty) const {
     return in_eProperty < ETypeProperty_Count && mProperties[in_eProperty][0] != 0;

@@ -43,7 +43,7 @@ enum ETypeProperty : std::uint32_t {
 class TypeRecord {
 public:
     // The empty record: an empty descriptor, no elements, both caches -1.
-    TypeRecord();
+    constexpr TypeRecord() = default;
     // Not initialised yet: no flags, no elements (TypeTable::GetRecord initialises).
     explicit TypeRecord(const datamodel::LowLevelTypeDescriptorAccessor& in_rDescriptor);
     TypeRecord(const TypeRecord&) = delete;
@@ -125,5 +125,8 @@ private:
     mutable std::int32_t mAlignment = -1;
     std::vector<TypeElement> mElements;
 };
+
+// The process-wide empty record (TypeRecord::GetEmptyRecord), initialised before any code runs.
+extern const TypeRecord kEmptyTypeRecord;
 
 } // namespace quill::compiler::core

@@ -1,0 +1,420 @@
+#include "quill/datamodel/libraryloader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
+
+#include "quill/datamodel/platforms.h"
+#include "texts.h"
+
+namespace quill::datamodel {
+
+namespace {
+
+using Json = nlohmann::json;
+using detail::Quote;
+
+struct LoadFailure {
+    LibraryError mError;
+};
+
+[[noreturn]] void Fail(std::string in_path, std::string in_message) {
+    throw LoadFailure{{std::move(in_path), std::move(in_message)}};
+}
+
+LibraryResult Failed(std::string in_path, std::string in_message) {
+    return LibraryResult{nullptr, {std::move(in_path), std::move(in_message)}};
+}
+
+std::string Child(const std::string& in_path, std::string_view in_key) { return in_path + "/" + detail::PointerToken(in_key); }
+std::string Child(const std::string& in_path, std::size_t in_index) { return in_path + "/" + std::to_string(in_index); }
+
+// The byte (counted from 1, like the parser's offsets) where arrays and objects first nest deeper
+// than the limit; strings are skipped.
+std::optional<std::size_t> FindTooDeepNesting(std::string_view in_text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < in_text.size(); ++i) {
+        const char c = in_text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxLibraryNestingDepth)
+                return i + 1;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+// Rejects a key given twice in one object, naming the object by its JSON pointer.
+class DuplicateKeyCheck {
+public:
+    bool operator()(int, Json::parse_event_t in_event, const Json& in_rParsed) {
+        switch (in_event) {
+        case Json::parse_event_t::key: {
+            Frame& frame = mFrames.back();
+            frame.mKey = in_rParsed.get<std::string>();
+            if (!frame.mKeys.insert(frame.mKey).second)
+                Fail(frame.mPath, "the key " + Quote(frame.mKey) + " is given twice");
+            break;
+        }
+        case Json::parse_event_t::object_start:
+        case Json::parse_event_t::array_start: {
+            const std::string path = mFrames.empty() ? std::string() : ElementPath();
+            mFrames.push_back({path, in_event == Json::parse_event_t::array_start, 0, {}, {}});
+            break;
+        }
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end: mFrames.pop_back(); break;
+        case Json::parse_event_t::value:
+            if (!mFrames.empty())
+                ElementPath();
+            break;
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        std::string mPath;
+        bool mIsArray = false;
+        std::size_t mCount = 0;
+        std::string mKey;
+        std::set<std::string> mKeys;
+    };
+
+    // The path of the next element of the innermost array or object.
+    std::string ElementPath() {
+        Frame& frame = mFrames.back();
+        return frame.mIsArray ? Child(frame.mPath, frame.mCount++) : Child(frame.mPath, frame.mKey);
+    }
+
+    std::vector<Frame> mFrames;
+};
+
+enum class EKind { Simple, Enum, Struct, StaticArray, DynamicArray, Reference, Functor, SIMDContainer, Ambiguous, Contradiction };
+
+struct KindSchema {
+    const char* mName;
+    EKind mKind;
+    std::vector<const char*> mRequired;
+    std::vector<const char*> mOptional;
+};
+
+const std::vector<KindSchema>& Kinds() {
+    static const std::vector<KindSchema> kinds = {
+        {"simple", EKind::Simple, {}, {"members"}},
+        {"enum", EKind::Enum, {}, {"values"}},
+        {"struct", EKind::Struct, {}, {"members"}},
+        {"staticArray", EKind::StaticArray, {"element", "count"}, {}},
+        {"dynamicArray", EKind::DynamicArray, {"element"}, {}},
+        {"reference", EKind::Reference, {"target"}, {}},
+        {"functor", EKind::Functor, {"returns"}, {"parameters"}},
+        {"simdContainer", EKind::SIMDContainer, {"container", "shortName", "element", "iterator", "value"},
+         {"wholeValueAccess", "singleton"}},
+        {"ambiguous", EKind::Ambiguous, {}, {}},
+        {"contradiction", EKind::Contradiction, {}, {}},
+    };
+    return kinds;
+}
+
+const std::vector<const char*> kCommonKeys = {"name", "kind", "uid", "folder", "category", "isA", "cppName", "layout", "lifespan"};
+
+// Reads the JSON document into the builder's declarations; every value is checked for its JSON
+// type here, its meaning by the builder.
+class LibraryReader {
+public:
+    explicit LibraryReader(LibraryBuilder& io_rBuilder) : mBuilder(io_rBuilder) {}
+
+    void ReadLibrary(const Json& in_rDocument) {
+        if (!in_rDocument.is_object())
+            Fail("", "the library must be a JSON object");
+        CheckKeys(in_rDocument, "", {"types"}, {});
+        const Json& types = GetArray(in_rDocument, "", "types", kMaxLibraryTypes);
+        for (std::size_t i = 0; i < types.size(); ++i)
+            ReadType(types[i], Child("/types", i));
+    }
+
+private:
+    static const Json& GetObject(const Json& in_rValue, const std::string& in_path) {
+        if (!in_rValue.is_object())
+            Fail(in_path, "must be an object");
+        return in_rValue;
+    }
+
+    static const Json& GetArray(const Json& in_rObject, const std::string& in_path, const char* in_key,
+                                std::size_t in_maxEntries) {
+        const std::string path = Child(in_path, in_key);
+        const Json& value = Require(in_rObject, in_path, in_key);
+        if (!value.is_array())
+            Fail(path, "must be an array");
+        if (value.size() > in_maxEntries)
+            Fail(path, "more than " + std::to_string(in_maxEntries) + " entries");
+        return value;
+    }
+
+    static const Json& Require(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+        const auto found = in_rObject.find(in_key);
+        if (found == in_rObject.end())
+            Fail(in_path, "missing key " + Quote(in_key));
+        return *found;
+    }
+
+    static std::string GetString(const Json& in_rValue, const std::string& in_path) {
+        if (!in_rValue.is_string())
+            Fail(in_path, "must be a string");
+        return in_rValue.get<std::string>();
+    }
+
+    static std::string GetString(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+        return GetString(Require(in_rObject, in_path, in_key), Child(in_path, in_key));
+    }
+
+    static std::int64_t GetInteger(const Json& in_rValue, const std::string& in_path) {
+        if (in_rValue.is_number_integer() && !in_rValue.is_number_unsigned())
+            return in_rValue.get<std::int64_t>();
+        if (in_rValue.is_number_unsigned() &&
+            in_rValue.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<std::int64_t>(in_rValue.get<std::uint64_t>());
+        Fail(in_path, "must be an integer of 64 bits");
+    }
+
+    static std::uint64_t GetCount(const Json& in_rValue, const std::string& in_path) {
+        if (in_rValue.is_number_unsigned())
+            return in_rValue.get<std::uint64_t>();
+        if (in_rValue.is_number_integer() && in_rValue.get<std::int64_t>() >= 0)
+            return static_cast<std::uint64_t>(in_rValue.get<std::int64_t>());
+        Fail(in_path, "must be a non-negative integer");
+    }
+
+    static bool GetBool(const Json& in_rValue, const std::string& in_path) {
+        if (!in_rValue.is_boolean())
+            Fail(in_path, "must be true or false");
+        return in_rValue.get<bool>();
+    }
+
+    // Every key must be one of the allowed ones; a key of another kind of type is named as such.
+    static void CheckKeys(const Json& in_rObject, const std::string& in_path, const std::vector<const char*>& in_allowed,
+                          const std::vector<const char*>& in_otherKinds, const char* in_kind = nullptr) {
+        for (const auto& entry : in_rObject.items()) {
+            const std::string& key = entry.key();
+            const auto is = [&key](const char* in_name) { return key == in_name; };
+            if (std::any_of(in_allowed.begin(), in_allowed.end(), is))
+                continue;
+            if (in_kind != nullptr && std::any_of(in_otherKinds.begin(), in_otherKinds.end(), is))
+                Fail(in_path, "the key " + Quote(key) + " does not apply to a type of kind " + Quote(in_kind));
+            Fail(in_path, "unknown key " + Quote(key));
+        }
+    }
+
+    static NamedTypeList ReadNamedTypes(const Json& in_rType, const std::string& in_path, const char* in_key) {
+        NamedTypeList list;
+        if (!in_rType.contains(in_key))
+            return list;
+        const Json& entries = GetArray(in_rType, in_path, in_key, kMaxLibraryListEntries);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::string path = Child(Child(in_path, in_key), i);
+            const Json& entry = GetObject(entries[i], path);
+            CheckKeys(entry, path, {"name", "type"}, {});
+            list.emplace_back(GetString(entry, path, "name"), GetString(entry, path, "type"));
+        }
+        return list;
+    }
+
+    void ReadType(const Json& in_rType, const std::string& in_path) {
+        GetObject(in_rType, in_path);
+        const std::string kindName = GetString(in_rType, in_path, "kind");
+        const auto& kinds = Kinds();
+        const auto schema = std::find_if(kinds.begin(), kinds.end(),
+                                         [&kindName](const KindSchema& in_rKind) { return kindName == in_rKind.mName; });
+        if (schema == kinds.end()) {
+            std::string names;
+            for (const KindSchema& kind : kinds)
+                names += (names.empty() ? "" : ", ") + std::string(kind.mName);
+            Fail(Child(in_path, "kind"), "unknown kind " + Quote(kindName) + " (one of " + names + ")");
+        }
+        std::vector<const char*> allowed = kCommonKeys;
+        allowed.insert(allowed.end(), schema->mRequired.begin(), schema->mRequired.end());
+        allowed.insert(allowed.end(), schema->mOptional.begin(), schema->mOptional.end());
+        std::vector<const char*> otherKinds;
+        for (const KindSchema& kind : kinds) {
+            otherKinds.insert(otherKinds.end(), kind.mRequired.begin(), kind.mRequired.end());
+            otherKinds.insert(otherKinds.end(), kind.mOptional.begin(), kind.mOptional.end());
+        }
+        CheckKeys(in_rType, in_path, allowed, otherKinds, schema->mName);
+        for (const char* key : schema->mRequired)
+            Require(in_rType, in_path, key);
+
+        std::string name = GetString(in_rType, in_path, "name");
+        const auto text = [&](const char* in_key) { return GetString(in_rType, in_path, in_key); };
+        TypeBuilder type = Declare(*schema, in_rType, in_path, std::move(name), text);
+        type.At(in_path);
+        ReadCommon(in_rType, in_path, type);
+    }
+
+    template <class Text>
+    TypeBuilder Declare(const KindSchema& in_rSchema, const Json& in_rType, const std::string& in_path, std::string in_name,
+                        const Text& in_text) {
+        switch (in_rSchema.mKind) {
+        case EKind::Simple:
+        case EKind::Struct: {
+            TypeBuilder type = in_rSchema.mKind == EKind::Simple ? mBuilder.Simple(std::move(in_name))
+                                                                 : mBuilder.Struct(std::move(in_name));
+            for (auto& [member, memberType] : ReadNamedTypes(in_rType, in_path, "members"))
+                type.Member(std::move(member), std::move(memberType));
+            return type;
+        }
+        case EKind::Enum: {
+            std::vector<std::pair<std::string, std::int64_t>> values;
+            if (in_rType.contains("values")) {
+                const Json& entries = GetArray(in_rType, in_path, "values", kMaxLibraryListEntries);
+                for (std::size_t i = 0; i < entries.size(); ++i) {
+                    const std::string path = Child(Child(in_path, "values"), i);
+                    const Json& entry = GetObject(entries[i], path);
+                    CheckKeys(entry, path, {"name", "value"}, {});
+                    values.emplace_back(GetString(entry, path, "name"),
+                                        GetInteger(Require(entry, path, "value"), Child(path, "value")));
+                }
+            }
+            return mBuilder.Enum(std::move(in_name), std::move(values));
+        }
+        case EKind::StaticArray:
+            return mBuilder.StaticArray(std::move(in_name), in_text("element"),
+                                        GetCount(in_rType.at("count"), Child(in_path, "count")));
+        case EKind::DynamicArray: return mBuilder.DynamicArray(std::move(in_name), in_text("element"));
+        case EKind::Reference: return mBuilder.Reference(std::move(in_name), in_text("target"));
+        case EKind::Functor:
+            return mBuilder.Functor(std::move(in_name), in_text("returns"), ReadNamedTypes(in_rType, in_path, "parameters"));
+        case EKind::SIMDContainer: {
+            SIMDContainerSpec spec{in_text("container"), in_text("shortName"), in_text("element"), in_text("iterator"),
+                                   in_text("value")};
+            if (in_rType.contains("wholeValueAccess"))
+                spec.mWholeValueAccess = GetBool(in_rType.at("wholeValueAccess"), Child(in_path, "wholeValueAccess"));
+            if (in_rType.contains("singleton"))
+                spec.mSingleton = GetBool(in_rType.at("singleton"), Child(in_path, "singleton"));
+            return mBuilder.SIMDContainer(std::move(in_name), std::move(spec));
+        }
+        case EKind::Ambiguous: return mBuilder.Ambiguous(std::move(in_name));
+        case EKind::Contradiction: return mBuilder.Contradiction(std::move(in_name));
+        }
+        Fail(in_path, "unknown kind");
+    }
+
+    static void ReadCommon(const Json& in_rType, const std::string& in_path, TypeBuilder& io_rType) {
+        if (in_rType.contains("uid"))
+            io_rType.Uid(GetString(in_rType, in_path, "uid"));
+        if (in_rType.contains("folder"))
+            io_rType.Folder(GetString(in_rType, in_path, "folder"));
+        if (in_rType.contains("category"))
+            io_rType.Category(GetInteger(in_rType.at("category"), Child(in_path, "category")));
+        if (in_rType.contains("isA")) {
+            const Json& parents = GetArray(in_rType, in_path, "isA", kMaxLibraryListEntries);
+            for (std::size_t i = 0; i < parents.size(); ++i)
+                io_rType.IsA(GetString(parents[i], Child(Child(in_path, "isA"), i)));
+        }
+        if (in_rType.contains("cppName")) {
+            const std::string path = Child(in_path, "cppName");
+            const Json& names = GetObject(in_rType.at("cppName"), path);
+            CheckKeys(names, path, {"qualified", "unqualified"}, {});
+            io_rType.NameParts(GetString(names, path, "qualified"), GetString(names, path, "unqualified"));
+        }
+        if (in_rType.contains("layout"))
+            ReadLayouts(in_rType.at("layout"), Child(in_path, "layout"), io_rType);
+        if (in_rType.contains("lifespan")) {
+            const std::string path = Child(in_path, "lifespan");
+            const Json& lifespan = GetObject(in_rType.at("lifespan"), path);
+            static const char* const kFunctions[] = {"constructor", "destructor", "other", "assignment"};
+            CheckKeys(lifespan, path, {kFunctions[0], kFunctions[1], kFunctions[2], kFunctions[3]}, {});
+            std::string functions[4];
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (!lifespan.contains(kFunctions[i]))
+                    continue;
+                functions[i] = GetString(lifespan, path, kFunctions[i]);
+                if (functions[i].empty())
+                    Fail(Child(path, kFunctions[i]), "must name a functor type");
+            }
+            io_rType.Lifespan(functions[0], functions[1], functions[2], functions[3]);
+        }
+    }
+
+    static void ReadLayouts(const Json& in_rLayouts, const std::string& in_path, TypeBuilder& io_rType) {
+        GetObject(in_rLayouts, in_path);
+        for (const auto& [key, value] : in_rLayouts.items()) {
+            const std::string path = Child(in_path, key);
+            std::optional<std::uint32_t> code = FindPlatformCode(key);
+            if (key == "default")
+                code = kDefaultPlatformCode;
+            else if (!code && !key.empty() && key.size() <= 2 &&
+                     std::all_of(key.begin(), key.end(), [](char in_c) { return in_c >= '0' && in_c <= '9'; }) &&
+                     key[0] != '0' && std::stoul(key) <= kLastPlatformCode)
+                code = static_cast<std::uint32_t>(std::stoul(key));
+            if (!code)
+                Fail(path, "unknown platform " + Quote(key) + " (a platform name, a code from 1 to " +
+                               std::to_string(kLastPlatformCode) + " or \"default\")");
+            GetObject(value, path);
+            CheckKeys(value, path, {"size", "alignment"}, {});
+            io_rType.Size(*code, GetInteger(Require(value, path, "size"), Child(path, "size")),
+                          GetInteger(Require(value, path, "alignment"), Child(path, "alignment")), key);
+        }
+    }
+
+    LibraryBuilder& mBuilder;
+};
+
+// "[json.exception.parse_error.101] parse error at ..." without the bracketed id.
+std::string ParseErrorText(const char* in_pWhat) {
+    std::string text = in_pWhat;
+    const std::size_t end = text.find("] ");
+    return text.rfind("[json.exception.", 0) == 0 && end != std::string::npos ? text.substr(end + 2) : text;
+}
+
+} // namespace
+
+LibraryResult LoadItemLibraryText(std::string_view in_text) {
+    if (in_text.size() > kMaxLibraryFileBytes)
+        return Failed("", "the library is larger than the limit of " + std::to_string(kMaxLibraryFileBytes) + " bytes");
+    if (const auto place = FindTooDeepNesting(in_text))
+        return Failed("", "arrays and objects nest deeper than " + std::to_string(kMaxLibraryNestingDepth) +
+                              " levels at byte " + std::to_string(*place));
+    LibraryBuilder builder;
+    try {
+        const Json document = Json::parse(in_text.begin(), in_text.end(), DuplicateKeyCheck());
+        LibraryReader(builder).ReadLibrary(document);
+    } catch (const Json::parse_error& e) {
+        return Failed("", "invalid JSON at byte " + std::to_string(e.byte) + ": " + ParseErrorText(e.what()));
+    } catch (const Json::exception& e) {
+        return Failed("", "invalid library: " + ParseErrorText(e.what()));
+    } catch (LoadFailure& failure) {
+        return LibraryResult{nullptr, std::move(failure.mError)};
+    }
+    return builder.Build();
+}
+
+LibraryResult LoadItemLibraryFile(const std::string& in_path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(in_path, error))
+        return Failed("", "cannot open " + Quote(in_path) + ": not a readable file");
+    const auto size = std::filesystem::file_size(in_path, error);
+    if (error)
+        return Failed("", "cannot open " + Quote(in_path) + ": " + error.message());
+    if (size > kMaxLibraryFileBytes)
+        return Failed("", "the library is larger than the limit of " + std::to_string(kMaxLibraryFileBytes) + " bytes");
+    std::ifstream file(in_path, std::ios::binary);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!file || !file.read(text.data(), static_cast<std::streamsize>(text.size())))
+        return Failed("", "cannot read " + Quote(in_path));
+    return LoadItemLibraryText(text);
+}
+
+} // namespace quill::datamodel
