@@ -8,4 +8,8 @@ namespace quill::compiler::backend::vmbackend {
 // the names section. Carries no message and has no base class.
 class QUILLCPPDLLEXPORT InvalidInstruction {};
 
+// The memory compiler knows no datum of the name asked for. Carries no message and has no base
+// class.
+class QUILLCPPDLLEXPORT NoIdFound {};
+
 } // namespace quill::compiler::backend::vmbackend

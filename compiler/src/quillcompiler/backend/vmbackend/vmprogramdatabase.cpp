@@ -1,0 +1,219 @@
+#include "quillcompiler/backend/vmbackend/vmprogramdatabase.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "quillcompiler/backend/vmbackend/memorycompiler.h"
+
+namespace quill::compiler::backend::vmbackend {
+
+using quillvm::Address;
+
+VMProgramDatabase::FunctionDefinition::FunctionDefinition() = default;
+VMProgramDatabase::FunctionDefinition::FunctionDefinition(const core::DataID& in_rDataID, std::uint64_t in_size)
+    : mDataID(in_rDataID), mSize(in_size) {}
+VMProgramDatabase::FunctionDefinition::FunctionDefinition(const FunctionDefinition& in_rOther) = default;
+VMProgramDatabase::FunctionDefinition&
+VMProgramDatabase::FunctionDefinition::operator=(const FunctionDefinition& in_rOther) = default;
+VMProgramDatabase::FunctionDefinition::~FunctionDefinition() = default;
+
+void VMProgramDatabase::FunctionDefinition::swap(FunctionDefinition& io_rOther) {
+    std::swap(mDataID, io_rOther.mDataID);
+    std::swap(mSize, io_rOther.mSize);
+}
+
+VMProgramDatabase::WatchTagInfo::WatchTagInfo() = default;
+VMProgramDatabase::WatchTagInfo::WatchTagInfo(const core::DataID& in_rDataID) : mDataID(in_rDataID) {}
+VMProgramDatabase::WatchTagInfo::WatchTagInfo(const WatchTagInfo& in_rOther) = default;
+VMProgramDatabase::WatchTagInfo& VMProgramDatabase::WatchTagInfo::operator=(const WatchTagInfo& in_rOther) = default;
+VMProgramDatabase::WatchTagInfo::~WatchTagInfo() = default;
+
+VMProgramDatabase::VMProgramDatabase() = default;
+VMProgramDatabase::VMProgramDatabase(const VMProgramDatabase& in_rOther) = default;
+VMProgramDatabase& VMProgramDatabase::operator=(const VMProgramDatabase& in_rOther) = default;
+VMProgramDatabase::~VMProgramDatabase() = default;
+
+void VMProgramDatabase::AddReferenceToFunction(const core::DataID& in_rDataID, Address in_codeAddress) {
+    mFunctionCalls.emplace(in_rDataID, FuncCall{in_codeAddress, Address()});
+    mCallsAtAddress.emplace(in_codeAddress, in_rDataID);
+}
+
+void VMProgramDatabase::AddReferenceToSolver(const core::DataID& in_rDataID, Address in_debugAddress,
+                                             Address in_codeAddress) {
+    mSolverCalls.emplace(in_rDataID, SolverCall{in_codeAddress, in_debugAddress});
+    mCallsAtAddress.emplace(in_codeAddress, in_rDataID);
+}
+
+void VMProgramDatabase::AddDebugAddressForSolverCall(const core::DataID& in_rDataID, Address in_address) {
+    mSolverCallDebugAddresses[in_rDataID].push_back(in_address);
+}
+
+void VMProgramDatabase::AddReferenceToConstant(const core::DataID& in_rDataID, Address in_address) {
+    mConstantReferences[in_rDataID].push_back(in_address);
+}
+
+void VMProgramDatabase::AddFunctionDefinition(const core::DataID& in_rDataID, quillvm::SDataReq in_codeRegion) {
+    mFunctionDefinitions[in_codeRegion.mAddress] = FunctionDefinition(in_rDataID, in_codeRegion.mSize);
+}
+
+void VMProgramDatabase::PromoteSolverCallsDebugAddresses(const VMProgramDatabase& in_rOther, Address in_base) {
+    // Promoting a database into itself reads a copy, not the lists being appended to.
+    AddressListMap lCopy;
+    if (&in_rOther == this)
+        lCopy = mSolverCallDebugAddresses;
+    const AddressListMap& lSource = &in_rOther == this ? lCopy : in_rOther.mSolverCallDebugAddresses;
+    for (const auto& [lDataID, lAddresses] : lSource) {
+        for (const Address lAddress : lAddresses)
+            mSolverCallDebugAddresses[lDataID].push_back(AddOffset(in_base, lAddress.GetOffset()));
+    }
+}
+
+void VMProgramDatabase::ResolveVirtualAddresses(const SCompiledMemory& in_rCompiledMemory) {
+    TrashInvertedTables();
+    for (auto& [lDataID, lAddresses] : mSolverCallDebugAddresses) {
+        for (Address& lAddress : lAddresses)
+            in_rCompiledMemory.ResolveVirtualAddress(lAddress);
+    }
+    for (auto& [lDataID, lAddresses] : mConstantReferences) {
+        for (Address& lAddress : lAddresses)
+            in_rCompiledMemory.ResolveVirtualAddress(lAddress);
+    }
+}
+
+void VMProgramDatabase::IntegrateConstants(const VMProgramDatabase& in_rOther,
+                                           const AddressRelocationMap& in_rRelocation) {
+    TrashInvertedTables();
+    // Integrating a database into itself reads a copy, not the lists being appended to.
+    AddressListMap lCopy;
+    if (&in_rOther == this)
+        lCopy = mConstantReferences;
+    const AddressListMap& lSource = &in_rOther == this ? lCopy : in_rOther.mConstantReferences;
+    for (const auto& [lDataID, lAddresses] : lSource) {
+        for (const Address lAddress : lAddresses) {
+            const auto lMapped = in_rRelocation.find(lAddress);
+            if (lMapped != in_rRelocation.end())
+                AddReferenceToConstant(lDataID, lMapped->second);
+        }
+    }
+}
+
+void VMProgramDatabase::SetTargetPlatform(const TargetPlatform& in_rPlatform) { mTargetPlatform = in_rPlatform; }
+
+void VMProgramDatabase::Clear() {
+    TrashInvertedTables();
+    mFunctionCalls.clear();
+    mConstantReferences.clear();
+}
+
+bool VMProgramDatabase::FindAddressOfCall(const core::DataID& in_rDataID, Address& out_rAddress) const {
+    if (const auto lCall = mFunctionCalls.find(in_rDataID); lCall != mFunctionCalls.end()) {
+        out_rAddress = lCall->second.mAddress;
+        return true;
+    }
+    if (const auto lCall = mSolverCalls.find(in_rDataID); lCall != mSolverCalls.end()) {
+        out_rAddress = lCall->second.mAddress;
+        return true;
+    }
+    return false;
+}
+
+bool VMProgramDatabase::FindAbsoluteDebugAddressOfCall(const core::DataID& in_rDataID, Address& out_rAddress) const {
+    if (const auto lCall = mFunctionCalls.find(in_rDataID); lCall != mFunctionCalls.end()) {
+        out_rAddress = lCall->second.mDebugAddress;
+        return true;
+    }
+    if (const auto lCall = mSolverCalls.find(in_rDataID); lCall != mSolverCalls.end()) {
+        out_rAddress = lCall->second.mDebugAddress;
+        return true;
+    }
+    return false;
+}
+
+bool VMProgramDatabase::FindCallAtAddress(Address in_address, core::DataID& out_rDataID) const {
+    const auto lCall = mCallsAtAddress.find(in_address);
+    if (lCall == mCallsAtAddress.end())
+        return false;
+    out_rDataID = lCall->second;
+    return true;
+}
+
+bool VMProgramDatabase::FindFunctionDefinitionAtAddress(Address in_address, core::DataID& out_rDataID) const {
+    const auto lDefinition = mFunctionDefinitions.find(in_address);
+    if (lDefinition == mFunctionDefinitions.end())
+        return false;
+    out_rDataID = lDefinition->second.mDataID;
+    return true;
+}
+
+bool VMProgramDatabase::FindConstantAtAddress(Address in_address, core::DataID& out_rDataID,
+                                              std::uint64_t* out_pOffset) const {
+    if (out_pOffset == nullptr)
+        throw std::invalid_argument("out_pOffset != nullptr");
+    InvertConstantTable();
+    auto lFound = mConstantsAtAddress.upper_bound(in_address);
+    if (lFound == mConstantsAtAddress.begin())
+        return false;
+    --lFound;
+    // Register kinds are separate spaces: a constant of a lower kind does not extend into this one.
+    if (lFound->first.GetRegister() != in_address.GetRegister())
+        return false;
+    out_rDataID = lFound->second;
+    *out_pOffset = in_address.GetOffset() - lFound->first.GetOffset();
+    return true;
+}
+
+bool VMProgramDatabase::FindBinAddressesOfConstant(const core::DataID& in_rDataID,
+                                                   std::vector<Address>& out_rAddresses) const {
+    const auto lReferences = mConstantReferences.find(in_rDataID);
+    if (lReferences == mConstantReferences.end())
+        return false;
+    out_rAddresses.insert(out_rAddresses.begin(), lReferences->second.begin(), lReferences->second.end());
+    return true;
+}
+
+bool VMProgramDatabase::FindBreakpointInformation(const core::DataID& in_rDataID, Address& out_rFirst,
+                                                  Address& out_rSecond) const {
+    std::vector<Address> lAddresses;
+    if (!FindBinAddressesOfConstant(in_rDataID, lAddresses) || lAddresses.empty())
+        return false;
+    out_rFirst = lAddresses.back();
+    const auto lDebug = mSolverCallDebugAddresses.find(in_rDataID);
+    if (lDebug == mSolverCallDebugAddresses.end() || lDebug->second.empty())
+        return false;
+    out_rSecond = lDebug->second.front();
+    return true;
+}
+
+VMProgramDatabase::WatchTagMap& VMProgramDatabase::GetWatchTags() { return mWatchTags; }
+const VMProgramDatabase::WatchTagMap& VMProgramDatabase::GetWatchTags() const { return mWatchTags; }
+const VMProgramDatabase::FunctionCallMap& VMProgramDatabase::GetFunctionCalls() const { return mFunctionCalls; }
+const VMProgramDatabase::SolverCallMap& VMProgramDatabase::GetSolverCalls() const { return mSolverCalls; }
+const VMProgramDatabase::AddressToDataIDMap& VMProgramDatabase::GetCallsAtAddress() const { return mCallsAtAddress; }
+const VMProgramDatabase::AddressListMap& VMProgramDatabase::GetConstantReferences() const {
+    return mConstantReferences;
+}
+const VMProgramDatabase::FunctionDefinitionMap& VMProgramDatabase::GetFunctionDefinitions() const {
+    return mFunctionDefinitions;
+}
+const VMProgramDatabase::AddressListMap& VMProgramDatabase::GetSolverCallDebugAddresses() const {
+    return mSolverCallDebugAddresses;
+}
+const TargetPlatform& VMProgramDatabase::GetTargetPlatform() const { return mTargetPlatform; }
+
+void VMProgramDatabase::InvertConstantTable() const {
+    if (mConstantTableInverted)
+        return;
+    mConstantsAtAddress.clear();
+    for (const auto& [lDataID, lAddresses] : mConstantReferences) {
+        for (const Address lAddress : lAddresses)
+            mConstantsAtAddress[lAddress] = lDataID;
+    }
+    mConstantTableInverted = true;
+}
+
+void VMProgramDatabase::TrashInvertedTables() {
+    mConstantsAtAddress.clear();
+    mConstantTableInverted = false;
+}
+
+} // namespace quill::compiler::backend::vmbackend

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "quillcompiler/backend/vmbackend/vmaddress.h"
+#include "quillcompiler/dataid.h"
+#include "quillcompiler/export.h"
+#include "quillcompiler/targetplatform.h"
+
+namespace quill::compiler::backend::vmbackend {
+
+struct SCompiledMemory;
+
+// The symbol and debug tables of a VM program: which graph element sits at which address, where
+// each function's code lies, the addresses of every solver call and of its debug copy, and the
+// watch tags. The caller's database is filled by the binary builder; every generated function also
+// has one of its own, recorded with virtual addresses and resolved by its memory layout.
+//
+// One database serves one compile: Clear empties only the function calls and the constant
+// references, so the other tables of an earlier compile would stay. A plain value; not
+// thread-safe, since a const lookup may build the inverted constant table.
+class QUILLCPPDLLEXPORT VMProgramDatabase {
+public:
+    struct QUILLCPPDLLEXPORT FuncCall {
+        quillvm::Address mAddress;      // code address of the call in its function
+        quillvm::Address mDebugAddress; // 0 for function calls
+    };
+
+    struct QUILLCPPDLLEXPORT SolverCall {
+        quillvm::Address mAddress;      // code address of the call in its function
+        quillvm::Address mDebugAddress; // of the call's debug result copy, 0 when there is none
+    };
+
+    struct QUILLCPPDLLEXPORT FunctionDefinition {
+        FunctionDefinition();
+        FunctionDefinition(const core::DataID& in_rDataID, std::uint64_t in_size);
+        FunctionDefinition(const FunctionDefinition& in_rOther);
+        FunctionDefinition& operator=(const FunctionDefinition& in_rOther);
+        ~FunctionDefinition();
+        void swap(FunctionDefinition& io_rOther);
+
+        core::DataID mDataID;
+        std::uint64_t mSize = 0; // code size in bytes
+    };
+
+    struct QUILLCPPDLLEXPORT WatchTagInfo {
+        WatchTagInfo();
+        explicit WatchTagInfo(const core::DataID& in_rDataID);
+        WatchTagInfo(const WatchTagInfo& in_rOther);
+        WatchTagInfo& operator=(const WatchTagInfo& in_rOther);
+        ~WatchTagInfo();
+
+        core::DataID mDataID; // the watched operator
+    };
+
+    using WatchTagMap = std::map<std::uint64_t, WatchTagInfo>;
+    using FunctionCallMap = std::map<core::DataID, FuncCall>;
+    using SolverCallMap = std::map<core::DataID, SolverCall>;
+    using AddressToDataIDMap = std::map<quillvm::Address, core::DataID>;
+    using AddressListMap = std::map<core::DataID, std::vector<quillvm::Address>>;
+    using FunctionDefinitionMap = std::map<quillvm::Address, FunctionDefinition>;
+    using AddressRelocationMap = std::map<quillvm::Address, quillvm::Address>;
+
+    VMProgramDatabase();
+    VMProgramDatabase(const VMProgramDatabase& in_rOther);
+    VMProgramDatabase& operator=(const VMProgramDatabase& in_rOther);
+    ~VMProgramDatabase();
+
+    // Recording. An existing key of a call table keeps its value.
+    void AddReferenceToFunction(const core::DataID& in_rDataID, quillvm::Address in_codeAddress);
+    void AddReferenceToSolver(const core::DataID& in_rDataID, quillvm::Address in_debugAddress,
+                              quillvm::Address in_codeAddress);
+    void AddDebugAddressForSolverCall(const core::DataID& in_rDataID, quillvm::Address in_address);
+    // Keeps an inverted constant table already built: the address is found only after the table
+    // is discarded.
+    void AddReferenceToConstant(const core::DataID& in_rDataID, quillvm::Address in_address);
+    // Replaces an earlier definition at the same address.
+    void AddFunctionDefinition(const core::DataID& in_rDataID, quillvm::SDataReq in_codeRegion);
+    // Appends the other database's solver-call debug addresses, each moved to the base's register
+    // kind with the base's offset added.
+    void PromoteSolverCallsDebugAddresses(const VMProgramDatabase& in_rOther, quillvm::Address in_base);
+    // Resolves the solver-call debug addresses and the constant references in place.
+    void ResolveVirtualAddresses(const SCompiledMemory& in_rCompiledMemory);
+    // Adds the other database's constant references whose address the relocation maps, at the
+    // mapped address; the others are dropped.
+    void IntegrateConstants(const VMProgramDatabase& in_rOther, const AddressRelocationMap& in_rRelocation);
+    void SetTargetPlatform(const TargetPlatform& in_rPlatform);
+    // Empties the function calls and the constant references; the other tables keep their
+    // entries.
+    void Clear();
+
+    // Lookups; false, with the outputs unchanged, when nothing is found.
+    bool FindAddressOfCall(const core::DataID& in_rDataID, quillvm::Address& out_rAddress) const;
+    bool FindAbsoluteDebugAddressOfCall(const core::DataID& in_rDataID, quillvm::Address& out_rAddress) const;
+    bool FindCallAtAddress(quillvm::Address in_address, core::DataID& out_rDataID) const;
+    bool FindFunctionDefinitionAtAddress(quillvm::Address in_address, core::DataID& out_rDataID) const;
+    // The constant at or below the address in the same register kind, and the distance to it.
+    // Throws std::invalid_argument for a null offset pointer.
+    bool FindConstantAtAddress(quillvm::Address in_address, core::DataID& out_rDataID,
+                               std::uint64_t* out_pOffset) const;
+    // Inserts the element's addresses, in order, at the front of out_rAddresses.
+    bool FindBinAddressesOfConstant(const core::DataID& in_rDataID,
+                                    std::vector<quillvm::Address>& out_rAddresses) const;
+    // The last address of the element and its first solver-call debug address. out_rFirst is
+    // written even when the element has no debug address.
+    bool FindBreakpointInformation(const core::DataID& in_rDataID, quillvm::Address& out_rFirst,
+                                   quillvm::Address& out_rSecond) const;
+
+    // The tables. The bytecode generator and the binary builder insert watch tags directly.
+    WatchTagMap& GetWatchTags();
+    const WatchTagMap& GetWatchTags() const;
+    const FunctionCallMap& GetFunctionCalls() const;
+    const SolverCallMap& GetSolverCalls() const;
+    const AddressToDataIDMap& GetCallsAtAddress() const;
+    const AddressListMap& GetConstantReferences() const;
+    const FunctionDefinitionMap& GetFunctionDefinitions() const;
+    const AddressListMap& GetSolverCallDebugAddresses() const;
+    const TargetPlatform& GetTargetPlatform() const;
+
+private:
+    void InvertConstantTable() const;
+    void TrashInvertedTables();
+
+    WatchTagMap mWatchTags;
+    FunctionCallMap mFunctionCalls;
+    SolverCallMap mSolverCalls;
+    AddressToDataIDMap mCallsAtAddress;
+    AddressListMap mConstantReferences;
+    FunctionDefinitionMap mFunctionDefinitions;
+    AddressListMap mSolverCallDebugAddresses;
+    TargetPlatform mTargetPlatform;
+    mutable bool mConstantTableInverted = false;
+    mutable AddressToDataIDMap mConstantsAtAddress;
+};
+
+} // namespace quill::compiler::backend::vmbackend
