@@ -1,6 +1,11 @@
 # Compile options shared by every target of the project.
 add_library(quill_warnings INTERFACE)
 target_compile_options(quill_warnings INTERFACE -Wall -Wextra -Werror)
+# GCC 12 reports std::string concatenation at -O3 as overlapping copies (a false positive of its
+# restrict analysis inside libstdc++).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(quill_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(QUILL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -38,7 +38,11 @@ bool ResolveNamedItems(const ItemLibrary::Impl& in_rLibrary, const NamedItems& i
             return false;
         out_rResolved.push_back({name, type->mIndex});
         io_rRequest += detail::Quote(name) + "=" + type->mUIDText + ";";
-        io_rDisplay += (i == 0 ? "" : ",") + detail::NameText(name) + ":" + type->mName;
+        if (i != 0)
+            io_rDisplay += ',';
+        io_rDisplay += detail::NameText(name);
+        io_rDisplay += ':';
+        io_rDisplay += type->mName;
     }
     return true;
 }
