@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "quillcompiler/backend/vmbackend/instructionfields.h"
 #include "quillcompiler/backend/vmbackend/intervalset.h"
@@ -57,26 +58,124 @@ bool StaysInRegister(Address in_start, std::uint64_t in_size) {
     return in_start.GetOffset() + in_size <= Address::kRegisterSpaceSize;
 }
 
-// Moves that neither read nor write what an earlier move of the list writes, nor write what an
-// earlier move reads, run first, in any order; the others keep their order for the next batch.
-std::vector<PlainMove> TakeIndependentBatch(std::vector<PlainMove>& io_rRemaining) {
+// The largest value given to any range that overlaps a query range, over half-open ranges of a
+// fixed set of boundaries. Values only grow, so a node keeps the largest value given to all of it
+// and the largest value anywhere below it; nothing is pushed down.
+class RangeMaxTree {
+public:
+    explicit RangeMaxTree(std::vector<std::uint64_t> in_boundaries) : mBoundaries(std::move(in_boundaries)) {
+        std::sort(mBoundaries.begin(), mBoundaries.end());
+        mBoundaries.erase(std::unique(mBoundaries.begin(), mBoundaries.end()), mBoundaries.end());
+        mSegments = mBoundaries.size() > 1 ? mBoundaries.size() - 1 : 0;
+        mWhole.assign(4 * mSegments + 4, 0);
+        mBelow.assign(4 * mSegments + 4, 0);
+    }
+
+    std::uint32_t Query(std::uint64_t in_lo, std::uint64_t in_hi) const {
+        const auto [lFirst, lLast] = Segments(in_lo, in_hi);
+        return lFirst < lLast ? Query(1, 0, mSegments, lFirst, lLast) : 0;
+    }
+
+    void Raise(std::uint64_t in_lo, std::uint64_t in_hi, std::uint32_t in_value) {
+        const auto [lFirst, lLast] = Segments(in_lo, in_hi);
+        if (lFirst < lLast)
+            Raise(1, 0, mSegments, lFirst, lLast, in_value);
+    }
+
+private:
+    // The elementary segments [first, last) that a range covers; its ends are boundaries.
+    std::pair<std::size_t, std::size_t> Segments(std::uint64_t in_lo, std::uint64_t in_hi) const {
+        if (!(in_lo < in_hi))
+            return {0, 0};
+        const auto lFirst = std::lower_bound(mBoundaries.begin(), mBoundaries.end(), in_lo) - mBoundaries.begin();
+        const auto lLast = std::lower_bound(mBoundaries.begin(), mBoundaries.end(), in_hi) - mBoundaries.begin();
+        return {static_cast<std::size_t>(lFirst), static_cast<std::size_t>(lLast)};
+    }
+
+    std::uint32_t Query(std::size_t in_node, std::size_t in_lo, std::size_t in_hi, std::size_t in_first,
+                        std::size_t in_last) const {
+        if (in_first <= in_lo && in_hi <= in_last)
+            return std::max(mWhole[in_node], mBelow[in_node]);
+        const std::size_t lMid = (in_lo + in_hi) / 2;
+        std::uint32_t lResult = mWhole[in_node];
+        if (in_first < lMid)
+            lResult = std::max(lResult, Query(2 * in_node, in_lo, lMid, in_first, in_last));
+        if (lMid < in_last)
+            lResult = std::max(lResult, Query(2 * in_node + 1, lMid, in_hi, in_first, in_last));
+        return lResult;
+    }
+
+    void Raise(std::size_t in_node, std::size_t in_lo, std::size_t in_hi, std::size_t in_first, std::size_t in_last,
+               std::uint32_t in_value) {
+        mBelow[in_node] = std::max(mBelow[in_node], in_value);
+        if (in_first <= in_lo && in_hi <= in_last) {
+            mWhole[in_node] = std::max(mWhole[in_node], in_value);
+            return;
+        }
+        const std::size_t lMid = (in_lo + in_hi) / 2;
+        if (in_first < lMid)
+            Raise(2 * in_node, in_lo, lMid, in_first, in_last, in_value);
+        if (lMid < in_last)
+            Raise(2 * in_node + 1, lMid, in_hi, in_first, in_last, in_value);
+    }
+
+    std::vector<std::uint64_t> mBoundaries;
+    std::size_t mSegments = 0;
+    std::vector<std::uint32_t> mWhole;
+    std::vector<std::uint32_t> mBelow;
+};
+
+// Whether no move reads or writes what an earlier one writes, or writes what an earlier one reads:
+// the usual case, checked on merged interval sets before anything heavier is built.
+bool AreIndependent(const std::vector<PlainMove>& in_rMoves) {
     IntervalSet<std::uint64_t> lReads;
     IntervalSet<std::uint64_t> lWrites;
-    std::vector<PlainMove> lBatch;
-    std::vector<PlainMove> lLater;
-    for (const PlainMove& lMove : io_rRemaining) {
+    for (const PlainMove& lMove : in_rMoves) {
         const std::uint64_t lInLo = lMove.mIn.GetValue();
         const std::uint64_t lInHi = RangeEnd(lMove.mIn, lMove.mSize);
         const std::uint64_t lOutLo = lMove.mOut.GetValue();
         const std::uint64_t lOutHi = RangeEnd(lMove.mOut, lMove.mSize);
-        const bool lJoins = !lWrites.ismasked(lInLo, lInHi) && !lReads.ismasked(lOutLo, lOutHi) &&
-                            !lWrites.ismasked(lOutLo, lOutHi);
+        if (lWrites.ismasked(lInLo, lInHi) || lReads.ismasked(lOutLo, lOutHi) || lWrites.ismasked(lOutLo, lOutHi))
+            return false;
         lReads.insert(lInLo, lInHi);
         lWrites.insert(lOutLo, lOutHi);
-        (lJoins ? lBatch : lLater).push_back(lMove);
     }
-    io_rRemaining.swap(lLater);
-    return lBatch;
+    return true;
+}
+
+// Splits the moves into batches that run one after another. A move joins the first batch in which
+// no earlier move of the list still waiting reads what it writes or writes what it reads or
+// writes; that is the batch after the latest such earlier move's batch. Within a batch the moves
+// keep their list order.
+std::vector<std::vector<PlainMove>> SplitIntoBatches(const std::vector<PlainMove>& in_rMoves) {
+    if (AreIndependent(in_rMoves))
+        return {in_rMoves};
+    std::vector<std::uint64_t> lBoundaries;
+    lBoundaries.reserve(4 * in_rMoves.size());
+    for (const PlainMove& lMove : in_rMoves) {
+        lBoundaries.push_back(lMove.mIn.GetValue());
+        lBoundaries.push_back(RangeEnd(lMove.mIn, lMove.mSize));
+        lBoundaries.push_back(lMove.mOut.GetValue());
+        lBoundaries.push_back(RangeEnd(lMove.mOut, lMove.mSize));
+    }
+    // Batch numbers (from 1) of the earlier moves, by the ranges they read and write.
+    RangeMaxTree lReads(lBoundaries);
+    RangeMaxTree lWrites(std::move(lBoundaries));
+    std::vector<std::vector<PlainMove>> lBatches;
+    for (const PlainMove& lMove : in_rMoves) {
+        const std::uint64_t lInLo = lMove.mIn.GetValue();
+        const std::uint64_t lInHi = RangeEnd(lMove.mIn, lMove.mSize);
+        const std::uint64_t lOutLo = lMove.mOut.GetValue();
+        const std::uint64_t lOutHi = RangeEnd(lMove.mOut, lMove.mSize);
+        const std::uint32_t lBatch =
+            1 + std::max({lWrites.Query(lInLo, lInHi), lReads.Query(lOutLo, lOutHi), lWrites.Query(lOutLo, lOutHi)});
+        lReads.Raise(lInLo, lInHi, lBatch);
+        lWrites.Raise(lOutLo, lOutHi, lBatch);
+        if (lBatches.size() < lBatch)
+            lBatches.resize(lBatch);
+        lBatches[lBatch - 1].push_back(lMove);
+    }
+    return lBatches;
 }
 
 // Sorted by source, then destination; moves continuing the previous group on both sides join it.
@@ -186,10 +285,8 @@ void MergeMoves(std::vector<PendingMove>& io_rMoves) {
     for (const PendingMove& lMove : io_rMoves)
         AppendElementMoves(lMove, lRemaining);
     std::vector<PlainMove> lCoalesced;
-    while (!lRemaining.empty()) {
-        std::vector<PlainMove> lBatch = TakeIndependentBatch(lRemaining);
+    for (std::vector<PlainMove>& lBatch : SplitIntoBatches(lRemaining))
         CoalesceBatch(lBatch, lCoalesced);
-    }
     std::vector<PendingMove> lMerged = FormStrides(lCoalesced);
     io_rMoves.swap(lMerged);
 }
