@@ -167,27 +167,33 @@ class BoundCallee : public ::testing::Test {
 protected:
     BoundCallee()
         : mCalleeClass(mProgram.AddClass("g")), mCallee(mProgram.AddFunction(mCalleeClass, "g_EVALUATE")),
-          mCallerClass(mProgram.AddClass("root")), mCaller(mProgram.AddFunction(mCallerClass, "root_EVALUATE")) {
+          mCallerClass(mProgram.AddClass("root")), mCaller(mProgram.AddFunction(mCallerClass, "root_EVALUATE")) {}
+
+    // The callee reads p0 + 0, p1 + 16, p2 + 0 and s + 4.
+    void BuildCallee() {
+        mCallee.mInstructions = CInstructionTable();
         Append(mCallee, "setstack", MakeSetStack(16));
         Append(mCallee, "read p0", MakeMove(P(0, 0), T(0), 4));
-        Append(mCallee, "read p1", MakeMove(P(1, 0), T(4), 4));
+        Append(mCallee, "read p1", MakeMove(P(1, 16), T(4), 4));
         Append(mCallee, "read p2", MakeMove(P(2, 0), T(8), 4));
         Append(mCallee, "read s", MakeMove(S(4), T(12), 4));
         Append(mCallee, "return", MakeReturn());
     }
 
-    // The caller: setstack, a conditional jump to its return, the bind, a switchcase to the jump
-    // after it, a jump back to the bind, return.
-    void BuildCaller(std::uint32_t in_setStackSize, std::vector<BoundValue> in_values,
-                     std::vector<PreconditionEntry> in_preconditions = {}, VMOpcode in_opcode = VMOpcode::Bind) {
+    // The callee, and the caller: setstack, a conditional jump to its return, the bind, a
+    // switchcase to the jump after it, a jump back to the bind, return.
+    void Build(std::uint32_t in_setStackSize, std::vector<BoundValue> in_values,
+               std::vector<PreconditionEntry> in_preconditions = {}, VMOpcode in_opcode = VMOpcode::Bind) {
+        BuildCallee();
+        mCaller.mInstructions = CInstructionTable();
         Append(mCaller, "setstack", MakeSetStack(in_setStackSize));
         const std::size_t lBindSize = 40 + 5 * in_values.size() + 9 * in_preconditions.size();
-        const auto lBind = static_cast<std::int32_t>(28);
-        const auto lJumpBack = static_cast<std::int32_t>(lBind + lBindSize + 20);
+        constexpr std::int32_t kBind = 28;
+        const auto lJumpBack = static_cast<std::int32_t>(kBind + lBindSize + 20);
         Append(mCaller, "to return", MakeConditionalJump(VMOpcode::JumpIfFalse, lJumpBack + 20, kFlag));
         AppendBind(mCaller, "bind", std::move(in_values), std::move(in_preconditions), in_opcode);
         Append(mCaller, "to jump back", MakeSwitchCase(lJumpBack, kFlag, 3));
-        Append(mCaller, "to bind", MakeJump(lBind));
+        Append(mCaller, "to bind", MakeJump(kBind));
         Append(mCaller, "return", MakeReturn());
     }
 
@@ -209,12 +215,7 @@ protected:
 TEST_F(BoundCallee, StaticValuesMergeIntoTheFirstParameterRegister) {
     for (const VMOpcode lOpcode : {VMOpcode::Bind, VMOpcode::Rebind}) {
         SCOPED_TRACE(ToU32(lOpcode));
-        mCaller.mInstructions = CInstructionTable();
-        mCallee.mInstructions = CInstructionTable();
-        Append(mCallee, "read p0", MakeMove(P(0, 0), T(0), 4));
-        Append(mCallee, "read p1", MakeMove(P(1, 16), T(4), 4));
-        Append(mCallee, "read p2", MakeMove(P(2, 0), T(8), 4));
-        BuildCaller(32, {{0, Code(0)}, {kP0, S(32)}, {kP1, S(40)}, {kP2, S(36)}}, {}, lOpcode);
+        Build(32, {{0, Code(0)}, {kP0, S(32)}, {kP1, S(40)}, {kP2, S(36)}}, {}, lOpcode);
         const std::size_t lSizeBefore = mCaller.mInstructions.size();
         const std::int64_t lReturnTarget = TargetOf(mCaller, "to return");
         const std::int64_t lSwitchTarget = TargetOf(mCaller, "to jump back");
@@ -227,7 +228,7 @@ TEST_F(BoundCallee, StaticValuesMergeIntoTheFirstParameterRegister) {
         EXPECT_EQ(TargetOf(mCaller, "to jump back"), lSwitchTarget - 10);
         EXPECT_EQ(TargetOf(mCaller, "to bind"), 28);
         ExpectCallerJumpsConsistent();
-        EXPECT_EQ(MoveSources(mCallee), (std::vector<Address>{P(0, 0), P(0, 24), P(0, 4)}));
+        EXPECT_EQ(MoveSources(mCallee), (std::vector<Address>{P(0, 0), P(0, 24), P(0, 4), S(4)}));
     }
 }
 
@@ -282,7 +283,7 @@ TEST(PostBytecodeOptimizer, MergesValuesPerRegisterAroundTheSmallestOffset) {
 
 TEST_F(BoundCallee, PreconditionRegistersStayBound) {
     const PreconditionEntry lPrecondition{5, S(96), {kP1, 255, 255, 255}};
-    BuildCaller(32, {{0, Code(0)}, {kP0, S(32)}, {kP1, S(40)}, {kP2, S(36)}}, {lPrecondition});
+    Build(32, {{0, Code(0)}, {kP0, S(32)}, {kP1, S(40)}, {kP2, S(36)}}, {lPrecondition});
 
     mProgram.Optimize();
 
@@ -292,12 +293,12 @@ TEST_F(BoundCallee, PreconditionRegistersStayBound) {
     EXPECT_EQ(GetAddressField(lBind, FieldId::PreconditionFunctor, 0), S(96));
     EXPECT_EQ(GetByteQuadField(lBind, FieldId::PreconditionParameters, 0), (ByteQuad{kP1, 255, 255, 255}));
     EXPECT_EQ(GetField(lBind, FieldId::PreconditionId, 0), 5);
-    EXPECT_EQ(MoveSources(mCallee), (std::vector<Address>{P(0, 0), P(1, 0), P(0, 4), S(4)}));
+    EXPECT_EQ(MoveSources(mCallee), (std::vector<Address>{P(0, 0), P(1, 16), P(0, 4), S(4)}));
     ExpectCallerJumpsConsistent();
 }
 
 TEST_F(BoundCallee, EmptySetStackGoesWithTheReducedBindInOnePass) {
-    BuildCaller(0, {{0, Code(0)}, {kP0, S(32)}, {kP1, S(40)}});
+    Build(0, {{0, Code(0)}, {kP0, S(32)}, {kP1, S(40)}});
     const std::int64_t lReturnTarget = TargetOf(mCaller, "to return");
 
     mProgram.Optimize();
