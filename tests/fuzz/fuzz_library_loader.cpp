@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the item-library loader; a library that loads is read through every
-// accessor and asked for derived types.
+// accessor and asked for derived types; its items' nodes, ports and connections are walked and
+// their references resolved back.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "quill/datamodel/items.h"
 #include "quill/datamodel/libraryloader.h"
 #include "quill/datamodel/platforms.h"
 #include "quill/datamodel/typedescriptor.h"
@@ -53,6 +55,52 @@ void ReadType(ItemLibraryAccessor in_library, const LowLevelTypeDescriptorAccess
     in_library.QueryFunctorTypeID(id, {{"p", id}});
 }
 
+// A port and a bounded part of its member ports.
+void ReadPort(const PortAccessor& in_rPort, int in_depth) {
+    in_rPort.GetDisplayName();
+    in_rPort.GetNameText(true);
+    in_rPort.GetNameText(false);
+    in_rPort.GetTypeDescriptor().GetKind();
+    in_rPort.GetDefaultValue().GetStringValueWithDefault("");
+    bool partly = false;
+    in_rPort.IsConnected(true, false, partly);
+    in_rPort.GetNode().GetName();
+    if (in_depth >= 3 || in_rPort.GetMemberCount() > 16)
+        return;
+    for (const PortAccessor& member : in_rPort.GetMemberPorts()) {
+        if (!(member.GetParentPort() == in_rPort))
+            __builtin_trap();
+        ReadPort(member, in_depth + 1);
+    }
+}
+
+void ReadFunction(ItemLibraryAccessor in_library, const FunctionAccessor& in_rFunction) {
+    for (const auto& ports : {in_rFunction.GetInputPorts(), in_rFunction.GetOutputPorts()})
+        for (const PortAccessor& port : ports)
+            ReadPort(port, 0);
+    const SolverAccessor solver = in_rFunction.GetSolverAccessor();
+    solver.GetResolvedSpecialization().GetInitSpecification();
+    for (const PortAccessor& port : solver.GetInputPorts())
+        solver.GetMatchingPort(port).GetTypeDescriptor();
+    const CompoundAccessor compound = in_rFunction.GetCompoundAccessor();
+    for (const NodeAccessor& node : compound.GetNodes()) {
+        const LibRef ref = in_library.GetLibRefFromAccessor(node, BaseAccessor(), false);
+        if (!(in_library.GetAccessorFromLibRef(ref) == node))
+            __builtin_trap();
+        FunctionAccessor function;
+        if (GetNodeFunctionAccessor(node, function))
+            for (const PortAccessor& port : node.GetInputPorts())
+                ReadPort(port, 1);
+    }
+    for (const ConnectionAccessor& connection : compound.GetConnections()) {
+        if (!connection.GetSourcePort().IsValid() || !connection.GetTargetPort().IsValid())
+            __builtin_trap();
+        connection.GetSourceEnd().GetName();
+        connection.GetMetadataValue("loopfeedback").GetBoolValueWithDefault(false);
+    }
+    in_library.GetCppIncludeFiles(in_rFunction.GetItemAccessor().GetItemID());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_pData, std::size_t in_size) {
@@ -65,5 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_pData, std::size_t 
     ItemLibraryAccessor library = result.mLibrary->GetAccessor();
     for (const ItemAccessor& item : library.GetTOC(LibType::gType))
         ReadType(library, LowLevelTypeDescriptorAccessor(item));
+    for (ItemType kind : {QuillType::gSolver, QuillType::gPolymorphicSolver, QuillType::gCompound, QuillType::gProxy,
+                          QuillType::gForwardingFunction})
+        for (const ItemAccessor& item : library.GetTOC(kind))
+            ReadFunction(library, FunctionAccessor(item));
+    for (const ItemAccessor& item : library.GetTOC(QuillType::gGlobalConstant))
+        GlobalConstantAccessor(item).GetValue();
     return 0;
 }

@@ -98,7 +98,7 @@ TEST(DataModelLoader, MalformedLibrariesFailWithTheirPlace) {
         {R"([])", "the library must be a JSON object"},
         {R"({})", "missing key \"types\""},
         {R"({"types": {}})", "/types: must be an array"},
-        {R"({"types": [], "items": []})", "unknown key \"items\""},
+        {R"({"types": [], "things": []})", "unknown key \"things\""},
         {R"({"types": [1]})", "/types/0: must be an object"},
         {R"({"types": [{"name": "A"}]})", "/types/0: missing key \"kind\""},
         {R"({"types": [{"name": 5, "kind": "struct"}]})", "/types/0/name: must be a string"},

@@ -209,12 +209,15 @@ TEST_F(DataModelTypes, BuiltInTypesAreFoundByTheirUIDs) {
 }
 
 TEST_F(DataModelTypes, TableOfContentsIsInLibraryOrder) {
+    // The built-in types, the four prelude types, then the fixture's own.
     const auto types = Library().GetTOC(LibType::gType);
-    ASSERT_EQ(types.size(), mLibrary->GetItemCount());
     EXPECT_EQ(Name(types.front()), "Bool");
-    EXPECT_EQ(Name(types[16]), "Vec3");
+    EXPECT_EQ(Name(types[16]), "AmbiguousType");
+    EXPECT_EQ(Name(types[20]), "Vec3");
     EXPECT_EQ(Name(types.back()), "Padded");
-    EXPECT_TRUE(Library().GetTOC(QuillType::gSolver).empty());
+    // The fixture declares no items: only the prelude's solvers are there.
+    for (const auto& solver : Library().GetTOC(QuillType::gSolver))
+        EXPECT_LT(solver.GetObjectIndex(), types[20].GetObjectIndex());
 }
 
 TEST_F(DataModelTypes, FindOrCreateAnswersTheSameTypeForAnEqualRequest) {

@@ -8,6 +8,8 @@ namespace quill::datamodel {
 
 namespace {
 
+const AccessorChain kEmptyChain;
+
 std::uint64_t SerialOf(const BaseAccessor& in_rAccessor) {
     return in_rAccessor.GetContext() != nullptr ? in_rAccessor.GetContext()->GetSerialNumber() : 0;
 }
@@ -21,19 +23,42 @@ auto Key(const BaseAccessor& in_rAccessor) {
 BaseAccessor::BaseAccessor(const ItemLibrary* in_pLibrary, EObjectKind in_eKind, std::uint32_t in_index)
     : mLibrary(in_pLibrary), mKind(in_eKind), mIndex(in_index) {}
 
+BaseAccessor::BaseAccessor(const ItemLibrary* in_pLibrary, EObjectKind in_eKind, std::uint32_t in_index,
+                           std::shared_ptr<const AccessorChain> in_chain)
+    : mLibrary(in_pLibrary), mKind(in_eKind), mIndex(in_index),
+      mChain(in_chain && !in_chain->empty() ? std::move(in_chain) : nullptr) {}
+
+const AccessorChain& BaseAccessor::GetChain() const { return mChain ? *mChain : kEmptyChain; }
+
 bool BaseAccessor::IsValid() const {
-    return mLibrary != nullptr && mKind == EObjectKind::Item && mLibrary->GetImpl().FindItem(mIndex) != nullptr;
+    if (mLibrary == nullptr)
+        return false;
+    const ItemLibrary::Impl& impl = mLibrary->GetImpl();
+    switch (mKind) {
+    case EObjectKind::Item: return impl.FindItem(mIndex) != nullptr;
+    case EObjectKind::Node: return impl.FindNode(mIndex) != nullptr;
+    case EObjectKind::Port: return impl.FindPort(mIndex) != nullptr;
+    case EObjectKind::Connection: return impl.FindConnection(mIndex) != nullptr;
+    case EObjectKind::None: break;
+    }
+    return false;
 }
 
-bool operator==(const BaseAccessor& a, const BaseAccessor& b) { return Key(a) == Key(b); }
+bool operator==(const BaseAccessor& a, const BaseAccessor& b) { return Key(a) == Key(b) && a.GetChain() == b.GetChain(); }
 
-bool operator<(const BaseAccessor& a, const BaseAccessor& b) { return Key(a) < Key(b); }
+bool operator<(const BaseAccessor& a, const BaseAccessor& b) {
+    const auto keyA = Key(a);
+    const auto keyB = Key(b);
+    if (keyA != keyB)
+        return keyA < keyB;
+    return a.GetChain() < b.GetChain();
+}
 
-ItemAccessor::ItemAccessor(const BaseAccessor& in_rOther)
-    : BaseAccessor(in_rOther.GetContext(), EObjectKind::None, 0) {
+ItemAccessor::ItemAccessor(const BaseAccessor& in_rOther) : BaseAccessor(in_rOther.GetContext(), EObjectKind::None, 0) {
     if (in_rOther.GetObjectKind() == EObjectKind::Item) {
         mKind = EObjectKind::Item;
         mIndex = in_rOther.GetObjectIndex();
+        mChain = in_rOther.GetSharedChain();
     }
 }
 
@@ -55,6 +80,25 @@ BaseAccessor MakeItemAccessor(const ItemLibrary* in_pLibrary, std::uint32_t in_i
     if (in_index == kNoItem)
         return BaseAccessor(in_pLibrary, EObjectKind::None, 0);
     return BaseAccessor(in_pLibrary, EObjectKind::Item, in_index);
+}
+
+BaseAccessor MakeAccessor(const ItemLibrary* in_pLibrary, EObjectKind in_kind, std::uint32_t in_index,
+                          std::shared_ptr<const AccessorChain> in_chain) {
+    if (in_index == kNoItem)
+        return BaseAccessor(in_pLibrary, EObjectKind::None, 0);
+    return BaseAccessor(in_pLibrary, in_kind, in_index, std::move(in_chain));
+}
+
+std::shared_ptr<const AccessorChain> Extend(const std::shared_ptr<const AccessorChain>& in_chain, std::uint32_t in_node) {
+    auto chain = std::make_shared<AccessorChain>(in_chain ? *in_chain : AccessorChain());
+    chain->push_back(in_node);
+    return chain;
+}
+
+std::shared_ptr<const AccessorChain> Shorten(const std::shared_ptr<const AccessorChain>& in_chain) {
+    if (!in_chain || in_chain->size() <= 1)
+        return nullptr;
+    return std::make_shared<AccessorChain>(in_chain->begin(), in_chain->end() - 1);
 }
 
 } // namespace detail

@@ -51,6 +51,9 @@ const BuiltinType kBuiltinTypes[] = {
 
 void AddBuiltinTypes(ItemLibrary::Impl& io_rLibrary) {
     for (const BuiltinType& builtin : kBuiltinTypes) {
+        if (!io_rLibrary.HasAnimationDelta() && (std::string_view(builtin.mUID) == kAnimationDeltaTypeUID ||
+                                                 std::string_view(builtin.mUID) == kAnimationDelta2TypeUID))
+            continue;
         auto type = std::make_unique<detail::TypeItem>();
         type->mID = ItemID(LibType::gType, builtin.mUID);
         type->mUIDText = type->mID.GetUIDString();
@@ -108,6 +111,8 @@ std::uint32_t ItemLibrary::Impl::AddItem(std::unique_ptr<detail::Item> in_item) 
     mByUID.emplace(in_item->mID.GetUID(), index);
     if (in_item->mID.GetType() == LibType::gType)
         mTypesByName.emplace(in_item->mName, index);
+    else if (detail::IsFunctionKind(in_item->mID.GetType()))
+        mFunctionsByName.emplace(in_item->mName, index);
     mItems.push_back(std::move(in_item));
     return index;
 }
@@ -128,9 +133,75 @@ bool ItemLibrary::Impl::TakeStaticArrayElements(std::uint64_t in_count) {
     return true;
 }
 
-std::unique_ptr<ItemLibrary> detail::LibraryFactory::Create() {
+const detail::FunctionItem* ItemLibrary::Impl::FindFunction(std::uint32_t in_index) const {
+    const detail::Item* item = FindItem(in_index);
+    return item != nullptr && detail::IsFunctionKind(item->mID.GetType()) ? static_cast<const detail::FunctionItem*>(item)
+                                                                          : nullptr;
+}
+
+std::uint32_t ItemLibrary::Impl::FindFunctionIndex(std::string_view in_name) const {
+    const auto found = mFunctionsByName.find(in_name);
+    return found == mFunctionsByName.end() ? detail::kNoItem : found->second;
+}
+
+const detail::NodeRecord* ItemLibrary::Impl::FindNode(std::uint32_t in_index) const {
+    return in_index < mNodes.size() ? &mNodes[in_index] : nullptr;
+}
+
+const detail::PortRecord* ItemLibrary::Impl::FindPort(std::uint32_t in_index) const {
+    return in_index < mPorts.size() ? &mPorts[in_index] : nullptr;
+}
+
+const detail::ConnectionRecord* ItemLibrary::Impl::FindConnection(std::uint32_t in_index) const {
+    return in_index < mConnections.size() ? &mConnections[in_index] : nullptr;
+}
+
+std::uint32_t ItemLibrary::Impl::AddNode(detail::NodeRecord in_node) {
+    in_node.mIndex = static_cast<std::uint32_t>(mNodes.size());
+    mNodes.push_back(std::move(in_node));
+    return mNodes.back().mIndex;
+}
+
+std::uint32_t ItemLibrary::Impl::AddPort(detail::PortRecord in_port) {
+    in_port.mIndex = static_cast<std::uint32_t>(mPorts.size());
+    if (in_port.mRoot == detail::kNoPort)
+        in_port.mRoot = in_port.mIndex;
+    mPorts.push_back(std::move(in_port));
+    return mPorts.back().mIndex;
+}
+
+std::uint32_t ItemLibrary::Impl::AddConnection(detail::ConnectionRecord in_connection) {
+    in_connection.mIndex = static_cast<std::uint32_t>(mConnections.size());
+    mConnections.push_back(std::move(in_connection));
+    return mConnections.back().mIndex;
+}
+
+std::uint32_t ItemLibrary::Impl::InternMemberPort(std::uint32_t in_parent, const detail::PortStep& in_rStep) {
+    const auto found = mPorts[in_parent].mMembers.find(in_rStep);
+    if (found != mPorts[in_parent].mMembers.end())
+        return found->second;
+    detail::PortRecord member;
+    member.mParent = in_parent;
+    member.mRoot = mPorts[in_parent].mRoot;
+    member.mDepth = mPorts[in_parent].mDepth + 1;
+    member.mIsInput = mPorts[in_parent].mIsInput;
+    member.mStep = in_rStep;
+    const std::uint32_t index = AddPort(std::move(member));
+    mPorts[in_parent].mMembers.emplace(in_rStep, index);
+    return index;
+}
+
+bool detail::IsFunctionKind(ItemType in_kind) {
+    return in_kind == QuillType::gSolver || in_kind == QuillType::gPolymorphicSolver || in_kind == QuillType::gCompound ||
+           in_kind == QuillType::gProxy || in_kind == QuillType::gForwardingFunction ||
+           in_kind == QuillType::gBuiltinFunction;
+}
+
+std::unique_ptr<ItemLibrary> detail::LibraryFactory::Create(bool in_animationDelta) {
     std::unique_ptr<ItemLibrary> library(new ItemLibrary());
+    library->mImpl->SetAnimationDelta(in_animationDelta);
     AddBuiltinTypes(*library->mImpl);
+    detail::AddPrelude(*library->mImpl);
     return library;
 }
 
@@ -158,9 +229,27 @@ UnspecifiedAccessor ItemLibraryAccessor::GetModel(const ItemID& in_rItem) const 
     if (mLibrary == nullptr)
         return {};
     const detail::Item* item = mLibrary->GetImpl().FindItem(in_rItem);
+    if (item == nullptr && (in_rItem.GetType() == QuillType::gCompound || in_rItem.GetType() == QuillType::gCompoundInterface)) {
+        item = mLibrary->GetImpl().FindItemByUID(in_rItem.GetUID());
+        if (item != nullptr && !detail::IsFunctionKind(item->mID.GetType()))
+            item = nullptr;
+    }
     if (item == nullptr)
         return {};
     return UnspecifiedAccessor(detail::MakeItemAccessor(mLibrary, item->mIndex));
+}
+
+ItemID ItemLibraryAccessor::GetItemID(const char* in_pUIDText) const {
+    const ItemID parsed(LibType::gType, in_pUIDText);
+    if (!parsed.IsValid() || mLibrary == nullptr)
+        return {};
+    const detail::Item* item = mLibrary->GetImpl().FindItemByUID(parsed.GetUID());
+    return item != nullptr ? item->mID : ItemID();
+}
+
+bool ItemLibraryAccessor::GetItemName(const ItemID& in_rItem, std::string& out_rName, bool in_fullPath,
+                                      const char* in_pText) const {
+    return GetItemName(GetModel(in_rItem), out_rName, in_fullPath, in_pText);
 }
 
 ItemID ItemLibraryAccessor::BuildItemID(const char* in_pUIDText) const {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 
+#include "buildfailure.h"
+#include "itemdeclaration.h"
 #include "libraryitems.h"
 #include "texts.h"
 #include "typelayout.h"
@@ -168,14 +170,8 @@ TypeBuilder LibraryBuilder::Contradiction(std::string in_name) {
 
 namespace {
 
-// Thrown inside Build only, caught at its end.
-struct BuildFailure {
-    LibraryError mError;
-};
-
-[[noreturn]] void Fail(std::string in_path, std::string in_message) {
-    throw BuildFailure{{std::move(in_path), std::move(in_message)}};
-}
+using detail::BuildFailure;
+using detail::Fail;
 
 std::string IdentifierRule(const std::string& in_what, const std::string& in_name) {
     return "invalid " + in_what + " " + Quote(in_name) + ": letters, digits and \"_\", not starting with a digit, at most " +
@@ -443,7 +439,7 @@ void CheckIterator(const ItemLibrary::Impl& in_rLibrary, const TypeItem& in_rCon
 } // namespace
 
 LibraryResult LibraryBuilder::Build() const {
-    std::unique_ptr<ItemLibrary> library = detail::LibraryFactory::Create();
+    std::unique_ptr<ItemLibrary> library = detail::LibraryFactory::Create(mAnimationDelta);
     ItemLibrary::Impl& impl = library->GetImpl();
     const auto first = static_cast<std::uint32_t>(impl.GetItemCount());
     try {
@@ -518,6 +514,7 @@ LibraryResult LibraryBuilder::Build() const {
             if (!error.empty())
                 Fail(mTypes[index - first]->mPath, error);
         }
+        BuildItems(impl);
     } catch (BuildFailure& failure) {
         return LibraryResult{nullptr, std::move(failure.mError)};
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "quill/datamodel/itemid.h"
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/platforms.h"
+#include "quill/datamodel/simplevalue.h"
 #include "quill/datamodel/typedescriptor.h"
 #include "rho4/datamodelmgr.h"
 #include "rho4/typeasset.h"
@@ -120,6 +122,118 @@ struct TypeItem : Item {
     rho4::RHOPtr<rho4::ITypeAsset> mAsset;
 };
 
+inline constexpr std::uint32_t kNoNode = UINT32_MAX;
+inline constexpr std::uint32_t kNoPort = UINT32_MAX;
+
+// The default of a root port, or of a node's override of it: a value of the port's type, or for a
+// dynamic array the values of the elements given (each of the element type).
+struct PortDefault {
+    rho4::RHOPtr<rho4::IValue> mValue;
+    bool mHasElements = false;
+    std::vector<rho4::RHOPtr<rho4::IValue>> mElements;
+};
+
+// A step from a port to one of its member ports: a struct member by name or an array element.
+struct PortStep {
+    bool mIsIndex = false;
+    std::string mMember;
+    std::uint64_t mIndex = 0;
+
+    friend auto operator<=>(const PortStep&, const PortStep&) = default;
+    friend bool operator==(const PortStep&, const PortStep&) = default;
+};
+
+// A port: a root port of a function item or of a node (ports a node adds), or a member port of
+// another port. Member ports are made on first use; their type follows from the root port's type
+// as seen through the accessor's chain.
+struct PortRecord {
+    std::uint32_t mIndex = kNoPort;
+    std::uint32_t mFunction = kNoItem; // root ports of a function
+    std::uint32_t mNode = kNoNode;     // root ports a node adds
+    std::uint32_t mParent = kNoPort;   // member ports
+    std::uint32_t mRoot = kNoPort;     // the root port (itself for a root port)
+    std::uint32_t mDepth = 0;          // member ports: steps from the root
+    bool mIsInput = true;
+    // Root ports.
+    std::string mName;
+    std::string mDisplayName;
+    std::uint32_t mType = kNoItem;
+    PortDefault mDefault;
+    bool mSkip = false;
+    std::uint32_t mPosition = 0; // among the root ports of its direction
+    // Member ports.
+    PortStep mStep;
+    std::map<PortStep, std::uint32_t> mMembers;
+};
+
+enum class ENodeRole : std::uint8_t { Ordinary, Input, Output };
+
+struct NodeRecord {
+    std::uint32_t mIndex = kNoNode;
+    std::uint32_t mOwner = kNoItem; // the compound
+    std::uint64_t mID = 0;
+    std::string mName;
+    ENodeRole mRole = ENodeRole::Ordinary;
+    std::uint32_t mFunction = kNoItem; // none for the input and output nodes
+    std::map<std::uint32_t, std::uint32_t> mTypeOverrides; // root port -> type
+    std::map<std::uint32_t, PortDefault> mDefaults;         // root port -> default
+    std::vector<std::uint32_t> mExtraInputs;
+    std::vector<std::uint32_t> mExtraOutputs;
+};
+
+struct ConnectionEnd {
+    std::uint32_t mNode = kNoNode; // an ordinary node, or the compound's input or output node
+    std::uint32_t mPort = kNoPort; // a port of the node's function or of the node, or an interface port
+};
+
+struct ConnectionRecord {
+    std::uint32_t mIndex = 0;
+    std::uint32_t mOwner = kNoItem;
+    std::uint64_t mID = 0;
+    ConnectionEnd mSource;
+    ConnectionEnd mTarget;
+    std::map<std::string, CSimpleValue> mMetadata;
+};
+
+// Solvers, polymorphic solvers, compounds, proxies, forwarding and built-in functions.
+struct FunctionItem : Item {
+    std::vector<std::uint32_t> mInputs;
+    std::vector<std::uint32_t> mOutputs;
+    std::map<std::string, CSimpleValue> mMetadata;
+};
+
+struct SolverItem : FunctionItem {
+    std::string mInit;
+    std::vector<std::string> mSolves;
+    std::string mTerm;
+    std::string mLibrary;
+    std::uint32_t mWorkingSpace = kNoItem;
+};
+
+struct PolymorphicSolverItem : FunctionItem {
+    std::uint32_t mSpecialization = kNoItem;
+    // Root port of the polymorphic solver -> root port of the specialisation.
+    std::map<std::uint32_t, std::uint32_t> mPortMap;
+};
+
+struct CompoundItem : FunctionItem {
+    std::uint32_t mInputNode = kNoNode;
+    std::uint32_t mOutputNode = kNoNode;
+    std::vector<std::uint32_t> mNodes; // ordinary nodes, in declaration order
+    std::map<std::uint64_t, std::uint32_t> mNodesByID; // every node, input and output included
+    std::vector<std::uint32_t> mConnections;
+    bool mLooping = false;
+    std::vector<std::string> mIncludeFiles;
+    std::vector<std::string> mIncludePaths;
+};
+
+struct GlobalConstantItem : Item {
+    std::uint32_t mType = kNoItem;
+    rho4::RHOPtr<rho4::IValue> mValue;
+};
+
+bool IsFunctionKind(ItemType in_kind);
+
 } // namespace quill::datamodel::detail
 
 namespace quill::datamodel {
@@ -152,6 +266,26 @@ public:
     // Counts a new static array's elements against the library's total; false when they exceed it.
     bool TakeStaticArrayElements(std::uint64_t in_count);
 
+    const detail::FunctionItem* FindFunction(std::uint32_t in_index) const;
+    // The function item of that name; kNoItem when there is none.
+    std::uint32_t FindFunctionIndex(std::string_view in_name) const;
+    detail::Item& GetMutableItem(std::uint32_t in_index) { return *mItems[in_index]; }
+
+    const detail::NodeRecord* FindNode(std::uint32_t in_index) const;
+    const detail::PortRecord* FindPort(std::uint32_t in_index) const;
+    const detail::ConnectionRecord* FindConnection(std::uint32_t in_index) const;
+    std::uint32_t AddNode(detail::NodeRecord in_node);
+    std::uint32_t AddPort(detail::PortRecord in_port);
+    std::uint32_t AddConnection(detail::ConnectionRecord in_connection);
+    detail::NodeRecord& GetMutableNode(std::uint32_t in_index) { return mNodes[in_index]; }
+    std::size_t GetPortCount() const { return mPorts.size(); }
+    // The member port of a port for one step, made on first use.
+    std::uint32_t InternMemberPort(std::uint32_t in_parent, const detail::PortStep& in_rStep);
+
+    // Set when the library holds the animation-delta types and their conversion functions.
+    bool HasAnimationDelta() const { return mHasAnimationDelta; }
+    void SetAnimationDelta(bool in_has) { mHasAnimationDelta = in_has; }
+
 private:
     std::uint64_t mSerialNumber;
     rho4::RHOPtr<rho4::IDataModelMgr> mManager;
@@ -160,19 +294,34 @@ private:
     std::map<std::string, std::uint32_t, std::less<>> mTypesByName;
     std::map<std::string, std::uint32_t> mDerived;
     std::uint64_t mStaticArrayElements = 0;
+    std::map<std::string, std::uint32_t, std::less<>> mFunctionsByName;
+    std::vector<detail::NodeRecord> mNodes;
+    // Grows on queries (member ports); a deque keeps the records in place.
+    std::deque<detail::PortRecord> mPorts;
+    std::vector<detail::ConnectionRecord> mConnections;
+    bool mHasAnimationDelta = true;
 };
 
 namespace detail {
 
 struct LibraryFactory {
-    // A library holding the built-in types.
-    static std::unique_ptr<ItemLibrary> Create();
+    // A library holding the built-in types; the animation-delta types only when asked.
+    static std::unique_ptr<ItemLibrary> Create(bool in_animationDelta = true);
 };
+
+// Adds the built-in function items, controller types and conversion functions (prelude.cpp).
+void AddPrelude(ItemLibrary::Impl& io_rLibrary);
 
 // The type an accessor designates in its library; null when it designates no type item.
 const TypeItem* DesignatedType(const BaseAccessor& in_rAccessor);
 // An accessor of item in_index of a library (invalid for kNoItem).
 BaseAccessor MakeItemAccessor(const ItemLibrary* in_pLibrary, std::uint32_t in_index);
+BaseAccessor MakeAccessor(const ItemLibrary* in_pLibrary, EObjectKind in_kind, std::uint32_t in_index,
+                          std::shared_ptr<const AccessorChain> in_chain);
+// The chain with one more node at its end.
+std::shared_ptr<const AccessorChain> Extend(const std::shared_ptr<const AccessorChain>& in_chain, std::uint32_t in_node);
+// The chain without its last node.
+std::shared_ptr<const AccessorChain> Shorten(const std::shared_ptr<const AccessorChain>& in_chain);
 
 } // namespace detail
 

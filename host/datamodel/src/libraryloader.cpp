@@ -129,6 +129,11 @@ const std::vector<KindSchema>& Kinds() {
     return kinds;
 }
 
+bool IsTypeKind(std::string_view in_kind) {
+    const auto& kinds = Kinds();
+    return std::any_of(kinds.begin(), kinds.end(), [&](const KindSchema& in_rKind) { return in_kind == in_rKind.mName; });
+}
+
 const std::vector<const char*> kCommonKeys = {"name", "kind", "uid", "folder", "category", "isA", "cppName", "layout", "lifespan"};
 
 // Reads the JSON document into the builder's declarations; every value is checked for its JSON
@@ -140,10 +145,19 @@ public:
     void ReadLibrary(const Json& in_rDocument) {
         if (!in_rDocument.is_object())
             Fail("", "the library must be a JSON object");
-        CheckKeys(in_rDocument, "", {"types"}, {});
-        const Json& types = GetArray(in_rDocument, "", "types", kMaxLibraryTypes);
-        for (std::size_t i = 0; i < types.size(); ++i)
-            ReadType(types[i], Child("/types", i));
+        CheckKeys(in_rDocument, "", {"types", "items", "animationDelta"}, {});
+        if (in_rDocument.contains("animationDelta"))
+            mBuilder.SetAnimationDelta(GetBool(in_rDocument.at("animationDelta"), "/animationDelta"));
+        if (in_rDocument.contains("types") || !in_rDocument.contains("items")) {
+            const Json& types = GetArray(in_rDocument, "", "types", kMaxLibraryTypes);
+            for (std::size_t i = 0; i < types.size(); ++i)
+                ReadType(types[i], Child("/types", i));
+        }
+        if (in_rDocument.contains("items")) {
+            const Json& items = GetArray(in_rDocument, "", "items", kMaxLibraryItems);
+            for (std::size_t i = 0; i < items.size(); ++i)
+                ReadItem(items[i], Child("/items", i));
+        }
     }
 
 private:
@@ -213,7 +227,9 @@ private:
             if (std::any_of(in_allowed.begin(), in_allowed.end(), is))
                 continue;
             if (in_kind != nullptr && std::any_of(in_otherKinds.begin(), in_otherKinds.end(), is))
-                Fail(in_path, "the key " + Quote(key) + " does not apply to a type of kind " + Quote(in_kind));
+                Fail(in_path, "the key " + Quote(key) + " does not apply to " +
+                                  (in_kind == std::string_view("globalConstant") || !IsTypeKind(in_kind) ? "an item" : "a type") +
+                                  " of kind " + Quote(in_kind));
             Fail(in_path, "unknown key " + Quote(key));
         }
     }
@@ -367,6 +383,210 @@ private:
             io_rType.Size(*code, GetInteger(Require(value, path, "size"), Child(path, "size")),
                           GetInteger(Require(value, path, "alignment"), Child(path, "alignment")), key);
         }
+    }
+
+    // ---- items
+
+    static std::string GetText(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+        return GetString(Require(in_rObject, in_path, in_key), Child(in_path, in_key));
+    }
+
+    static std::uint64_t GetId(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+        return GetCount(Require(in_rObject, in_path, in_key), Child(in_path, in_key));
+    }
+
+    static PortSpec ReadPort(const Json& in_rPort, const std::string& in_path) {
+        GetObject(in_rPort, in_path);
+        CheckKeys(in_rPort, in_path, {"name", "type", "displayName", "default", "skip"}, {});
+        PortSpec port;
+        port.mName = GetText(in_rPort, in_path, "name");
+        port.mType = GetText(in_rPort, in_path, "type");
+        if (in_rPort.contains("displayName"))
+            port.mDisplayName = GetText(in_rPort, in_path, "displayName");
+        if (in_rPort.contains("default"))
+            port.mDefault = in_rPort.at("default").dump();
+        if (in_rPort.contains("skip"))
+            port.mSkip = GetBool(in_rPort.at("skip"), Child(in_path, "skip"));
+        return port;
+    }
+
+    static std::vector<PortSpec> ReadPorts(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+        std::vector<PortSpec> ports;
+        if (!in_rObject.contains(in_key))
+            return ports;
+        const Json& entries = GetArray(in_rObject, in_path, in_key, kMaxLibraryListEntries);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            ports.push_back(ReadPort(entries[i], Child(Child(in_path, in_key), i)));
+        return ports;
+    }
+
+    static std::vector<std::string> ReadTexts(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+        std::vector<std::string> texts;
+        if (!in_rObject.contains(in_key))
+            return texts;
+        const Json& entries = GetArray(in_rObject, in_path, in_key, kMaxLibraryListEntries);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            texts.push_back(GetString(entries[i], Child(Child(in_path, in_key), i)));
+        return texts;
+    }
+
+    // An object of keys to values, in file order; values as JSON texts or strings.
+    template <class Value>
+    static std::vector<std::pair<std::string, std::string>> ReadMap(const Json& in_rObject, const std::string& in_path,
+                                                                     const char* in_key, Value in_value) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        if (!in_rObject.contains(in_key))
+            return entries;
+        const std::string path = Child(in_path, in_key);
+        const Json& map = GetObject(in_rObject.at(in_key), path);
+        if (map.size() > kMaxLibraryListEntries)
+            Fail(path, "more than " + std::to_string(kMaxLibraryListEntries) + " entries");
+        for (const auto& [key, value] : map.items())
+            entries.emplace_back(key, in_value(value, Child(path, key)));
+        return entries;
+    }
+
+    static std::string AsJsonText(const Json& in_rValue, const std::string&) { return in_rValue.dump(); }
+    static std::string AsString(const Json& in_rValue, const std::string& in_path) { return GetString(in_rValue, in_path); }
+
+    static ConnectionEndSpec ReadEnd(const Json& in_rConnection, const std::string& in_path, const char* in_key) {
+        const std::string path = Child(in_path, in_key);
+        const Json& end = GetObject(Require(in_rConnection, in_path, in_key), path);
+        CheckKeys(end, path, {"node", "port", "path"}, {});
+        ConnectionEndSpec spec;
+        spec.mNode = GetId(end, path, "node");
+        spec.mPort = GetText(end, path, "port");
+        if (end.contains("path"))
+            spec.mPath = GetText(end, path, "path");
+        return spec;
+    }
+
+    void ReadItem(const Json& in_rItem, const std::string& in_path) {
+        GetObject(in_rItem, in_path);
+        static const std::vector<std::pair<const char*, std::vector<const char*>>> kItemKinds = {
+            {"solver", {"init", "solve", "term", "library", "workingSpace"}},
+            {"polymorphicSolver", {"specialization", "portMap"}},
+            {"compound", {"looping", "includeFiles", "includePaths", "inputNode", "outputNode", "nodes", "connections"}},
+            {"proxy", {}},
+            {"forwardingFunction", {}},
+            {"globalConstant", {"type", "value"}},
+        };
+        const std::string kindName = GetText(in_rItem, in_path, "kind");
+        const auto kind = std::find_if(kItemKinds.begin(), kItemKinds.end(),
+                                       [&](const auto& in_rKind) { return kindName == in_rKind.first; });
+        if (kind == kItemKinds.end()) {
+            std::string names;
+            for (const auto& known : kItemKinds)
+                names += (names.empty() ? "" : ", ") + std::string(known.first);
+            Fail(Child(in_path, "kind"), "unknown item kind " + Quote(kindName) + " (one of " + names + ")");
+        }
+        const bool isConstant = kindName == "globalConstant";
+        std::vector<const char*> allowed = {"name", "kind", "uid", "folder"};
+        if (!isConstant)
+            allowed.insert(allowed.end(), {"inputs", "outputs", "metadata"});
+        allowed.insert(allowed.end(), kind->second.begin(), kind->second.end());
+        std::vector<const char*> otherKinds = {"inputs", "outputs", "metadata"};
+        for (const auto& known : kItemKinds)
+            otherKinds.insert(otherKinds.end(), known.second.begin(), known.second.end());
+        CheckKeys(in_rItem, in_path, allowed, otherKinds, kindName.c_str());
+
+        std::string name = GetText(in_rItem, in_path, "name");
+        ItemBuilder item = [&] {
+            if (kindName == "solver")
+                return mBuilder.Solver(std::move(name));
+            if (kindName == "polymorphicSolver")
+                return mBuilder.PolymorphicSolver(std::move(name));
+            if (kindName == "compound")
+                return mBuilder.Compound(std::move(name));
+            if (kindName == "proxy")
+                return mBuilder.Proxy(std::move(name));
+            if (kindName == "forwardingFunction")
+                return mBuilder.ForwardingFunction(std::move(name));
+            return mBuilder.GlobalConstant(std::move(name), GetText(in_rItem, in_path, "type"));
+        }();
+        item.At(in_path);
+        if (in_rItem.contains("uid"))
+            item.Uid(GetText(in_rItem, in_path, "uid"));
+        if (in_rItem.contains("folder"))
+            item.Folder(GetText(in_rItem, in_path, "folder"));
+        for (PortSpec& port : ReadPorts(in_rItem, in_path, "inputs"))
+            item.Input(std::move(port));
+        for (PortSpec& port : ReadPorts(in_rItem, in_path, "outputs"))
+            item.Output(std::move(port));
+        for (auto& [key, value] : ReadMap(in_rItem, in_path, "metadata", AsJsonText))
+            item.Metadata(std::move(key), std::move(value));
+        if (isConstant) {
+            item.Value(in_rItem.contains("value") ? in_rItem.at("value").dump() : std::string());
+            return;
+        }
+        if (in_rItem.contains("init"))
+            item.Init(GetText(in_rItem, in_path, "init"));
+        for (std::string& text : ReadTexts(in_rItem, in_path, "solve"))
+            item.Solve(std::move(text));
+        if (in_rItem.contains("term"))
+            item.Term(GetText(in_rItem, in_path, "term"));
+        if (in_rItem.contains("library"))
+            item.Library(GetText(in_rItem, in_path, "library"));
+        if (in_rItem.contains("workingSpace"))
+            item.WorkingSpace(GetText(in_rItem, in_path, "workingSpace"));
+        if (in_rItem.contains("specialization"))
+            item.Specialization(GetText(in_rItem, in_path, "specialization"));
+        for (auto& [port, mapped] : ReadMap(in_rItem, in_path, "portMap", AsString))
+            item.MapPort(std::move(port), std::move(mapped));
+        if (in_rItem.contains("looping"))
+            item.Looping(GetBool(in_rItem.at("looping"), Child(in_path, "looping")));
+        for (std::string& file : ReadTexts(in_rItem, in_path, "includeFiles"))
+            item.IncludeFile(std::move(file));
+        for (std::string& path : ReadTexts(in_rItem, in_path, "includePaths"))
+            item.IncludePath(std::move(path));
+        for (const char* key : {"inputNode", "outputNode"}) {
+            if (!in_rItem.contains(key))
+                continue;
+            const std::string path = Child(in_path, key);
+            const Json& node = GetObject(in_rItem.at(key), path);
+            CheckKeys(node, path, {"id", "name"}, {});
+            const std::uint64_t id = GetId(node, path, "id");
+            std::string nodeName = GetText(node, path, "name");
+            if (std::string_view(key) == "inputNode")
+                item.InputNode(id, std::move(nodeName));
+            else
+                item.OutputNode(id, std::move(nodeName));
+        }
+        if (in_rItem.contains("nodes")) {
+            const Json& nodes = GetArray(in_rItem, in_path, "nodes", kMaxLibraryListEntries);
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                ReadNode(item, nodes[i], Child(Child(in_path, "nodes"), i));
+        }
+        if (in_rItem.contains("connections")) {
+            const Json& connections = GetArray(in_rItem, in_path, "connections", kMaxLibraryListEntries);
+            for (std::size_t i = 0; i < connections.size(); ++i) {
+                const std::string path = Child(Child(in_path, "connections"), i);
+                const Json& connection = GetObject(connections[i], path);
+                CheckKeys(connection, path, {"id", "source", "target", "loopFeedback"}, {});
+                ConnectionSpec spec;
+                spec.mID = GetId(connection, path, "id");
+                spec.mSource = ReadEnd(connection, path, "source");
+                spec.mTarget = ReadEnd(connection, path, "target");
+                if (connection.contains("loopFeedback"))
+                    spec.mLoopFeedback = GetBool(connection.at("loopFeedback"), Child(path, "loopFeedback"));
+                item.Connect(std::move(spec));
+            }
+        }
+    }
+
+    static void ReadNode(ItemBuilder& io_rCompound, const Json& in_rNode, const std::string& in_path) {
+        GetObject(in_rNode, in_path);
+        CheckKeys(in_rNode, in_path, {"id", "name", "function", "defaults", "portTypes", "addInputs", "addOutputs"}, {});
+        NodeBuilder node = io_rCompound.Node(GetId(in_rNode, in_path, "id"), GetText(in_rNode, in_path, "name"),
+                                             GetText(in_rNode, in_path, "function"));
+        for (auto& [port, value] : ReadMap(in_rNode, in_path, "defaults", AsJsonText))
+            node.Default(std::move(port), std::move(value));
+        for (auto& [port, type] : ReadMap(in_rNode, in_path, "portTypes", AsString))
+            node.PortType(std::move(port), std::move(type));
+        for (PortSpec& port : ReadPorts(in_rNode, in_path, "addInputs"))
+            node.AddInput(std::move(port));
+        for (PortSpec& port : ReadPorts(in_rNode, in_path, "addOutputs"))
+            node.AddOutput(std::move(port));
     }
 
     LibraryBuilder& mBuilder;

@@ -10,8 +10,10 @@ namespace quill::datamodel::detail {
 // variant bits of name-based UIDs set. The same text always gives the same UID.
 ItemID::UID MakeNameBasedUID(std::string_view in_text);
 
-// Texts hashed for the UIDs of types without a given UID and of derived types.
+// Texts hashed for the UIDs of types and items without a given UID and of derived types.
 inline constexpr std::string_view kTypeUIDPrefix = "quill.datamodel.type/";
 inline constexpr std::string_view kDerivedTypeUIDPrefix = "quill.datamodel.derived/";
+// Items without a given UID: the prefix, the kind name, "/" and the name.
+inline constexpr std::string_view kItemUIDPrefix = "quill.datamodel.item/";
 
 } // namespace quill::datamodel::detail

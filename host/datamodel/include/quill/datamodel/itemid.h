@@ -23,6 +23,13 @@ struct QuillType {
     static constexpr ItemType gCompound = 18;
     static constexpr ItemType gCompoundInterface = 19;
     static constexpr ItemType gGlobalConstant = 20;
+    // A function that stands for a compound used as a functor value (a controller proxy when its
+    // first skip-marked input is a controller asset).
+    static constexpr ItemType gProxy = 21;
+    // A function that copies its input to its output.
+    static constexpr ItemType gForwardingFunction = 22;
+    // The built-in functions the compiler recognises by name ("Passthrough", "If", ...).
+    static constexpr ItemType gBuiltinFunction = 23;
 };
 
 // Identity of an item in the item library: its kind and its 16-byte UID. Ordered by kind, then by
@@ -42,6 +49,11 @@ public:
     ItemID(ItemType type, const char* uidText);
 
     ItemType GetType() const { return mType; }
+    // A copy of this identity.
+    ItemID Clone() const { return *this; }
+    // The same UID seen as another kind (GetModel answers a function item for gCompound and
+    // gCompoundInterface whatever its own kind).
+    void ConvertToType(ItemType type) { mType = type; }
     const UID& GetUID() const { return mUID; }
 
     // A kind other than LibType::gInvalid and a UID that is not all zero.

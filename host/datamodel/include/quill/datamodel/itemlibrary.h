@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,15 +10,18 @@
 
 #include "quill/datamodel/accessor.h"
 #include "quill/datamodel/itemid.h"
+#include "quill/datamodel/libref.h"
+#include "quill/datamodel/simplevalue.h"
 #include "quill/datamodel/typedescriptor.h"
 #include "rho4/datamodelmgr.h"
 #include "rho4/values.h"
 
 namespace quill::datamodel {
 
-// One item library: its items (types now; solvers, compounds and constants later), their values
-// in a data-model manager of the value database, and the types derived on request (functor,
-// struct and static array types). Made by LibraryBuilder or the file loader; not copyable.
+// One item library: its items (types, solvers, compounds, proxies, constants and the built-in
+// functions), their values in a data-model manager of the value database, and the types derived
+// on request (functor, struct and static array types). Made by LibraryBuilder or the file
+// loader; not copyable.
 class ItemLibrary;
 
 // The compiler's handle on an item library. Cheap to copy; does not own the library.
@@ -31,8 +35,11 @@ public:
     bool IsValid() const { return mLibrary != nullptr; }
     ItemLibrary* GetLibrary() const { return mLibrary; }
 
-    // The item of an identity; an invalid accessor when the library has no such item.
+    // The item of an identity; an invalid accessor when the library has no such item. The kinds
+    // QuillType::gCompound and gCompoundInterface find any function item of that UID.
     UnspecifiedAccessor GetModel(const ItemID& in_rItem) const;
+    // The identity of the item with that UID text; invalid when the library has none.
+    ItemID GetItemID(const char* in_pUIDText) const;
     // The identity of the item with that UID text: its kind when the library has it, otherwise
     // LibType::gType; invalid for a text that is not a UID.
     ItemID BuildItemID(const char* in_pUIDText) const;
@@ -40,8 +47,32 @@ public:
     // appended to the name when not null (a name qualifier asked by some callers).
     bool GetItemName(const BaseAccessor& in_rItem, std::string& out_rName, bool in_fullPath,
                      const char* in_pText) const;
+    bool GetItemName(const ItemID& in_rItem, std::string& out_rName, bool in_fullPath, const char* in_pText) const;
     // Every item of a kind, in the library's order.
     std::vector<ItemAccessor> GetTOC(ItemType in_kind) const;
+
+    // The C++ include files and paths of an item and of every compound it uses through its
+    // nodes, in text order.
+    std::set<std::string> GetCppIncludeFiles(const ItemID& in_rItem) const;
+    std::set<std::string> GetCppIncludePaths(const ItemID& in_rItem) const;
+
+    // The item references from the root down to an item or node: one element per node of the
+    // chain (the compound holding it and its id), then the object (an item with local id 0, a node
+    // with the compound and its id). With a valid in_rRelativeTo whose chain starts the
+    // accessor's chain, the reference is relative to it (its chain left out). With in_strict, an
+    // accessor not inside in_rRelativeTo gives the empty reference; otherwise the absolute one.
+    // Ports and connections give the empty reference.
+    LibRef GetLibRefFromAccessor(const BaseAccessor& in_rAccessor, const BaseAccessor& in_rRelativeTo,
+                                 bool in_strict) const;
+    // The object of a reference made from the root; invalid when it leads nowhere.
+    UnspecifiedAccessor GetAccessorFromLibRef(const LibRef& in_rRef) const;
+    // The object of a reference made within a function: its first element is that function's
+    // item, and the answer carries the function's chain in front of its own.
+    UnspecifiedAccessor GetAccessorFromLibRef(const LibRef& in_rRef, const BaseAccessor& in_rWithin) const;
+
+    // Fills the value's internal value from its typed scalar when it has none; true when it has
+    // one afterwards.
+    bool ResolveValue(CSimpleValue& io_rValue) const;
 
     // The default value of a type, null for a type without values (functors, containers,
     // references, dynamic array pointers, ambiguous and contradicting types).

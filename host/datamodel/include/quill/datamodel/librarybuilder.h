@@ -46,6 +46,100 @@ struct SIMDContainerSpec {
 
 class LibraryBuilder;
 
+// A port of a function or node. mDefault is a JSON text of a value of the port's type (see
+// FORMAT.md), empty for none; mDisplayName defaults to the name.
+struct PortSpec {
+    std::string mName;
+    std::string mType;
+    std::string mDefault;
+    std::string mDisplayName;
+    bool mSkip = false;
+};
+
+// One end of a connection: a node by id (the compound's input or output node for an interface
+// port), a root port by internal name, and an optional member path inside it ("b[3].c").
+struct ConnectionEndSpec {
+    std::uint64_t mNode = 0;
+    std::string mPort;
+    std::string mPath;
+};
+
+struct ConnectionSpec {
+    std::uint64_t mID = 0;
+    ConnectionEndSpec mSource;
+    ConnectionEndSpec mTarget;
+    bool mLoopFeedback = false;
+};
+
+// Adds details to one node of a compound. Cheap to copy; valid as long as its builder.
+class NodeBuilder {
+public:
+    // The default of an input port (a JSON text), replacing the function's.
+    NodeBuilder Default(std::string in_port, std::string in_value);
+    // The type of a port whose function declares it ambiguous.
+    NodeBuilder PortType(std::string in_port, std::string in_type);
+    // Ports of this node only (built-in functions with a variable number of ports).
+    NodeBuilder AddInput(PortSpec in_port);
+    NodeBuilder AddOutput(PortSpec in_port);
+
+private:
+    friend class ItemBuilder;
+    NodeBuilder(LibraryBuilder* in_pBuilder, std::size_t in_item, std::size_t in_node)
+        : mBuilder(in_pBuilder), mItem(in_item), mNode(in_node) {}
+
+    LibraryBuilder* mBuilder;
+    std::size_t mItem;
+    std::size_t mNode;
+};
+
+// Adds details to one declared item (solver, polymorphic solver, compound, proxy, forwarding
+// function, global constant). A detail that the item's kind does not take fails the build.
+class ItemBuilder {
+public:
+    ItemBuilder Input(PortSpec in_port);
+    ItemBuilder Output(PortSpec in_port);
+    ItemBuilder Input(std::string in_name, std::string in_type, std::string in_default = {});
+    ItemBuilder Output(std::string in_name, std::string in_type, std::string in_default = {});
+    ItemBuilder Uid(std::string in_uid);
+    ItemBuilder Folder(std::string in_folder);
+    // A metadata value (a JSON text of a boolean, number or string).
+    ItemBuilder Metadata(std::string in_key, std::string in_value);
+    // The JSON pointer of the declaration in error messages (default "/items/<n>").
+    ItemBuilder At(std::string in_path);
+
+    // Solvers: the specification texts, the library text and the working-space type.
+    ItemBuilder Init(std::string in_text);
+    ItemBuilder Solve(std::string in_text);
+    ItemBuilder Term(std::string in_text);
+    ItemBuilder Library(std::string in_text);
+    ItemBuilder WorkingSpace(std::string in_type);
+
+    // Polymorphic solvers: the specialisation (a solver) and the port mapping; ports not mapped
+    // map to the specialisation's port of the same name and direction.
+    ItemBuilder Specialization(std::string in_solver);
+    ItemBuilder MapPort(std::string in_port, std::string in_specializationPort);
+
+    // Compounds.
+    ItemBuilder Looping(bool in_looping = true);
+    ItemBuilder IncludeFile(std::string in_file);
+    ItemBuilder IncludePath(std::string in_path);
+    // The input and output nodes (default: "Inputs" id 1, "Outputs" id 2).
+    ItemBuilder InputNode(std::uint64_t in_id, std::string in_name);
+    ItemBuilder OutputNode(std::uint64_t in_id, std::string in_name);
+    NodeBuilder Node(std::uint64_t in_id, std::string in_name, std::string in_function);
+    ItemBuilder Connect(ConnectionSpec in_connection);
+
+    // Global constants: the value (a JSON text).
+    ItemBuilder Value(std::string in_value);
+
+private:
+    friend class LibraryBuilder;
+    ItemBuilder(LibraryBuilder* in_pBuilder, std::size_t in_index) : mBuilder(in_pBuilder), mIndex(in_index) {}
+
+    LibraryBuilder* mBuilder;
+    std::size_t mIndex;
+};
+
 // Adds details to one declared type. Cheap to copy; valid as long as its builder.
 class TypeBuilder {
 public:
@@ -84,10 +178,12 @@ private:
 // Collects the declarations of a library and builds it in one step. Types refer to each other by
 // name, in any order; every library also holds the built-in types (builtintypes.h), which are
 // referred to by their names ("Bool", "Int8", ..., "String", "DefaultExecute", "Blackboard",
-// "AnimationDelta", "AnimationDelta2").
+// "AnimationDelta", "AnimationDelta2"), and the prelude (prelude.h). Items refer to types and to
+// functions by name, in any order.
 class LibraryBuilder {
 public:
     struct TypeDeclaration;
+    struct ItemDeclaration;
 
     LibraryBuilder();
     ~LibraryBuilder();
@@ -111,16 +207,33 @@ public:
     TypeBuilder Ambiguous(std::string in_name);
     TypeBuilder Contradiction(std::string in_name);
 
-    // Checks every declaration and makes the library, or returns the first error (in declaration
-    // order). The builder is left as it was and can build again.
+    ItemBuilder Solver(std::string in_name);
+    ItemBuilder PolymorphicSolver(std::string in_name);
+    ItemBuilder Compound(std::string in_name);
+    ItemBuilder Proxy(std::string in_name);
+    ItemBuilder ForwardingFunction(std::string in_name);
+    ItemBuilder GlobalConstant(std::string in_name, std::string in_type);
+
+    // Leaves out the animation-delta types and their two conversion functions (default: in).
+    void SetAnimationDelta(bool in_included) { mAnimationDelta = in_included; }
+
+    // Checks every declaration and makes the library, or returns the first error (types first,
+    // then items, each in declaration order). The builder is left as it was and can build again.
     LibraryResult Build() const;
 
 private:
     friend class TypeBuilder;
+    friend class ItemBuilder;
+    friend class NodeBuilder;
     TypeBuilder Declare(std::unique_ptr<TypeDeclaration> in_declaration);
     TypeDeclaration& GetDeclaration(std::size_t in_index);
+    ItemBuilder DeclareItem(ItemType in_kind, std::string in_name);
+    ItemDeclaration& GetItem(std::size_t in_index);
+    void BuildItems(ItemLibrary::Impl& io_rLibrary) const;
 
     std::vector<std::unique_ptr<TypeDeclaration>> mTypes;
+    std::vector<std::unique_ptr<ItemDeclaration>> mItems;
+    bool mAnimationDelta = true;
 };
 
 } // namespace quill::datamodel

@@ -1,0 +1,724 @@
+// The item side of LibraryBuilder: declaring solvers, compounds, proxies and constants, and
+// turning the declarations into items once the types are built.
+
+#include <set>
+
+#include "buildfailure.h"
+#include "itemdeclaration.h"
+#include "libraryitems.h"
+#include "quill/datamodel/librarybuilder.h"
+#include "texts.h"
+#include "uidhash.h"
+#include "valuetext.h"
+
+namespace quill::datamodel {
+
+using detail::Fail;
+using detail::kNoItem;
+using detail::kNoNode;
+using detail::kNoPort;
+using detail::Quote;
+using Declaration = LibraryBuilder::ItemDeclaration;
+
+// ---- declaring
+
+namespace {
+
+void Given(Declaration& io_rItem, const char* in_detail) { io_rItem.mGivenDetails.emplace_back(in_detail); }
+
+} // namespace
+
+NodeBuilder NodeBuilder::Default(std::string in_port, std::string in_value) {
+    mBuilder->GetItem(mItem).mNodes[mNode].mDefaults.emplace_back(std::move(in_port), std::move(in_value));
+    return *this;
+}
+
+NodeBuilder NodeBuilder::PortType(std::string in_port, std::string in_type) {
+    mBuilder->GetItem(mItem).mNodes[mNode].mPortTypes.emplace_back(std::move(in_port), std::move(in_type));
+    return *this;
+}
+
+NodeBuilder NodeBuilder::AddInput(PortSpec in_port) {
+    mBuilder->GetItem(mItem).mNodes[mNode].mInputs.push_back(std::move(in_port));
+    return *this;
+}
+
+NodeBuilder NodeBuilder::AddOutput(PortSpec in_port) {
+    mBuilder->GetItem(mItem).mNodes[mNode].mOutputs.push_back(std::move(in_port));
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Input(PortSpec in_port) {
+    mBuilder->GetItem(mIndex).mInputs.push_back(std::move(in_port));
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Output(PortSpec in_port) {
+    mBuilder->GetItem(mIndex).mOutputs.push_back(std::move(in_port));
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Input(std::string in_name, std::string in_type, std::string in_default) {
+    return Input(PortSpec{std::move(in_name), std::move(in_type), std::move(in_default), {}, false});
+}
+
+ItemBuilder ItemBuilder::Output(std::string in_name, std::string in_type, std::string in_default) {
+    return Output(PortSpec{std::move(in_name), std::move(in_type), std::move(in_default), {}, false});
+}
+
+ItemBuilder ItemBuilder::Uid(std::string in_uid) {
+    mBuilder->GetItem(mIndex).mUid = std::move(in_uid);
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Folder(std::string in_folder) {
+    mBuilder->GetItem(mIndex).mFolder = std::move(in_folder);
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Metadata(std::string in_key, std::string in_value) {
+    mBuilder->GetItem(mIndex).mMetadata.emplace_back(std::move(in_key), std::move(in_value));
+    return *this;
+}
+
+ItemBuilder ItemBuilder::At(std::string in_path) {
+    mBuilder->GetItem(mIndex).mPath = std::move(in_path);
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Init(std::string in_text) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "init");
+    item.mInit = std::move(in_text);
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Solve(std::string in_text) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "solve");
+    item.mSolves.push_back(std::move(in_text));
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Term(std::string in_text) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "term");
+    item.mTerm = std::move(in_text);
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Library(std::string in_text) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "library");
+    item.mLibrary = std::move(in_text);
+    return *this;
+}
+
+ItemBuilder ItemBuilder::WorkingSpace(std::string in_type) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "workingSpace");
+    item.mWorkingSpace = std::move(in_type);
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Specialization(std::string in_solver) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "specialization");
+    item.mSpecialization = std::move(in_solver);
+    return *this;
+}
+
+ItemBuilder ItemBuilder::MapPort(std::string in_port, std::string in_specializationPort) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "portMap");
+    item.mPortMap.emplace_back(std::move(in_port), std::move(in_specializationPort));
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Looping(bool in_looping) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "looping");
+    item.mLooping = in_looping;
+    return *this;
+}
+
+ItemBuilder ItemBuilder::IncludeFile(std::string in_file) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "includeFiles");
+    item.mIncludeFiles.push_back(std::move(in_file));
+    return *this;
+}
+
+ItemBuilder ItemBuilder::IncludePath(std::string in_path) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "includePaths");
+    item.mIncludePaths.push_back(std::move(in_path));
+    return *this;
+}
+
+ItemBuilder ItemBuilder::InputNode(std::uint64_t in_id, std::string in_name) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "inputNode");
+    item.mInputNode = {in_id, std::move(in_name)};
+    return *this;
+}
+
+ItemBuilder ItemBuilder::OutputNode(std::uint64_t in_id, std::string in_name) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "outputNode");
+    item.mOutputNode = {in_id, std::move(in_name)};
+    return *this;
+}
+
+NodeBuilder ItemBuilder::Node(std::uint64_t in_id, std::string in_name, std::string in_function) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "nodes");
+    Declaration::Node node;
+    node.mID = in_id;
+    node.mName = std::move(in_name);
+    node.mFunction = std::move(in_function);
+    node.mPath = "/nodes/" + std::to_string(item.mNodes.size());
+    item.mNodes.push_back(std::move(node));
+    return NodeBuilder(mBuilder, mIndex, item.mNodes.size() - 1);
+}
+
+ItemBuilder ItemBuilder::Connect(ConnectionSpec in_connection) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    Given(item, "connections");
+    item.mConnections.push_back(std::move(in_connection));
+    return *this;
+}
+
+ItemBuilder ItemBuilder::Value(std::string in_value) {
+    Declaration& item = mBuilder->GetItem(mIndex);
+    item.mValue = std::move(in_value);
+    return *this;
+}
+
+LibraryBuilder::ItemDeclaration& LibraryBuilder::GetItem(std::size_t in_index) { return *mItems[in_index]; }
+
+ItemBuilder LibraryBuilder::DeclareItem(ItemType in_kind, std::string in_name) {
+    auto item = std::make_unique<ItemDeclaration>();
+    item->mKind = in_kind;
+    item->mName = std::move(in_name);
+    item->mPath = "/items/" + std::to_string(mItems.size());
+    mItems.push_back(std::move(item));
+    return ItemBuilder(this, mItems.size() - 1);
+}
+
+ItemBuilder LibraryBuilder::Solver(std::string in_name) { return DeclareItem(QuillType::gSolver, std::move(in_name)); }
+ItemBuilder LibraryBuilder::PolymorphicSolver(std::string in_name) {
+    return DeclareItem(QuillType::gPolymorphicSolver, std::move(in_name));
+}
+ItemBuilder LibraryBuilder::Compound(std::string in_name) { return DeclareItem(QuillType::gCompound, std::move(in_name)); }
+ItemBuilder LibraryBuilder::Proxy(std::string in_name) { return DeclareItem(QuillType::gProxy, std::move(in_name)); }
+ItemBuilder LibraryBuilder::ForwardingFunction(std::string in_name) {
+    return DeclareItem(QuillType::gForwardingFunction, std::move(in_name));
+}
+ItemBuilder LibraryBuilder::GlobalConstant(std::string in_name, std::string in_type) {
+    ItemBuilder item = DeclareItem(QuillType::gGlobalConstant, std::move(in_name));
+    GetItem(item.mIndex).mType = std::move(in_type);
+    return item;
+}
+
+// ---- building
+
+namespace {
+
+const char* KindName(ItemType in_kind) {
+    switch (in_kind) {
+    case QuillType::gSolver: return "solver";
+    case QuillType::gPolymorphicSolver: return "polymorphicSolver";
+    case QuillType::gCompound: return "compound";
+    case QuillType::gProxy: return "proxy";
+    case QuillType::gForwardingFunction: return "forwardingFunction";
+    case QuillType::gGlobalConstant: return "globalConstant";
+    default: return "item";
+    }
+}
+
+// The details each kind takes.
+bool Takes(ItemType in_kind, const std::string& in_detail) {
+    static const std::set<std::string> kSolver = {"init", "solve", "term", "library", "workingSpace"};
+    static const std::set<std::string> kPolymorphic = {"specialization", "portMap"};
+    static const std::set<std::string> kCompound = {"looping", "includeFiles", "includePaths", "inputNode",
+                                                    "outputNode", "nodes", "connections"};
+    switch (in_kind) {
+    case QuillType::gSolver: return kSolver.count(in_detail) != 0;
+    case QuillType::gPolymorphicSolver: return kPolymorphic.count(in_detail) != 0;
+    case QuillType::gCompound: return kCompound.count(in_detail) != 0;
+    default: return false;
+    }
+}
+
+std::string TextRule(const std::string& in_what) {
+    return in_what + " must be a non-empty text without control characters, at most " +
+           std::to_string(detail::kMaxTextLength) + " bytes";
+}
+
+// Specification and library texts may be empty.
+void CheckText(const std::string& in_text, const std::string& in_path, const std::string& in_what) {
+    if (!in_text.empty() && !detail::IsPlainText(in_text))
+        Fail(in_path, in_what + " must be a text without control characters, at most " +
+                          std::to_string(detail::kMaxTextLength) + " bytes");
+}
+
+class ItemFiller {
+public:
+    ItemFiller(ItemLibrary::Impl& io_rLibrary, const std::vector<std::unique_ptr<Declaration>>& in_rItems)
+        : mLibrary(io_rLibrary), mItems(in_rItems) {}
+
+    void Run() {
+        std::vector<std::uint32_t> indices;
+        for (const auto& declaration : mItems)
+            indices.push_back(Register(*declaration));
+        // Ports first: nodes and polymorphic solvers refer to the ports of other items.
+        for (std::size_t i = 0; i < mItems.size(); ++i)
+            FillPorts(*mItems[i], indices[i]);
+        for (std::size_t i = 0; i < mItems.size(); ++i)
+            FillBody(*mItems[i], indices[i]);
+    }
+
+private:
+    std::uint32_t ResolveType(const std::string& in_name, const std::string& in_path) const {
+        const std::uint32_t index = mLibrary.FindTypeIndex(in_name);
+        if (index == kNoItem)
+            Fail(in_path, "unknown type " + Quote(in_name));
+        return index;
+    }
+
+    std::uint32_t Register(const Declaration& in_rItem) {
+        const std::string& path = in_rItem.mPath;
+        for (const std::string& detail : in_rItem.mGivenDetails)
+            if (!Takes(in_rItem.mKind, detail))
+                Fail(path, "the key " + Quote(detail) + " does not apply to an item of kind " + Quote(KindName(in_rItem.mKind)));
+        if (!detail::IsPlainText(in_rItem.mName))
+            Fail(path + "/name", TextRule("an item name"));
+        const bool isConstant = in_rItem.mKind == QuillType::gGlobalConstant;
+        if (!isConstant && mLibrary.FindFunctionIndex(in_rItem.mName) != kNoItem)
+            Fail(path + "/name", "duplicate function name " + Quote(in_rItem.mName));
+        if (isConstant && !mConstantNames.insert(in_rItem.mName).second)
+            Fail(path + "/name", "duplicate constant name " + Quote(in_rItem.mName));
+        ItemID id;
+        if (in_rItem.mUid) {
+            id = ItemID(in_rItem.mKind, in_rItem.mUid->c_str());
+            if (!id.IsValid())
+                Fail(path + "/uid", "invalid UID " + Quote(*in_rItem.mUid) +
+                                        " (36 characters \"XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX\", not all zero)");
+        } else {
+            id = ItemID(in_rItem.mKind, detail::MakeNameBasedUID(std::string(detail::kItemUIDPrefix) +
+                                                                 KindName(in_rItem.mKind) + "/" + in_rItem.mName));
+        }
+        if (const detail::Item* other = mLibrary.FindItemByUID(id.GetUID()))
+            Fail(path + (in_rItem.mUid ? "/uid" : "/name"),
+                 "the UID " + id.GetUIDString() + " is already the UID of " + Quote(other->mName));
+        std::unique_ptr<detail::Item> item;
+        switch (in_rItem.mKind) {
+        case QuillType::gSolver: item = std::make_unique<detail::SolverItem>(); break;
+        case QuillType::gPolymorphicSolver: item = std::make_unique<detail::PolymorphicSolverItem>(); break;
+        case QuillType::gCompound: item = std::make_unique<detail::CompoundItem>(); break;
+        case QuillType::gGlobalConstant: item = std::make_unique<detail::GlobalConstantItem>(); break;
+        default: item = std::make_unique<detail::FunctionItem>(); break;
+        }
+        item->mID = id;
+        item->mUIDText = id.GetUIDString();
+        item->mName = in_rItem.mName;
+        if (in_rItem.mFolder) {
+            if (!in_rItem.mFolder->empty() && !detail::IsPlainText(*in_rItem.mFolder))
+                Fail(path + "/folder", TextRule("a folder"));
+            item->mFolder = *in_rItem.mFolder;
+        }
+        return mLibrary.AddItem(std::move(item));
+    }
+
+    std::uint32_t AddRootPort(const PortSpec& in_rPort, bool in_isInput, std::uint32_t in_function, std::uint32_t in_node,
+                              std::uint32_t in_position, const std::string& in_path, std::set<std::string>& io_rNames) {
+        if (!detail::IsPlainText(in_rPort.mName))
+            Fail(in_path + "/name", TextRule("a port name"));
+        if (!io_rNames.insert(in_rPort.mName).second)
+            Fail(in_path + "/name", std::string("duplicate ") + (in_isInput ? "input" : "output") + " port name " +
+                                        Quote(in_rPort.mName));
+        if (!in_rPort.mDisplayName.empty() && !detail::IsPlainText(in_rPort.mDisplayName))
+            Fail(in_path + "/displayName", TextRule("a display name"));
+        detail::PortRecord port;
+        port.mFunction = in_function;
+        port.mNode = in_node;
+        port.mIsInput = in_isInput;
+        port.mName = in_rPort.mName;
+        port.mDisplayName = in_rPort.mDisplayName.empty() ? in_rPort.mName : in_rPort.mDisplayName;
+        port.mType = ResolveType(in_rPort.mType, in_path + "/type");
+        port.mDefault = detail::ReadDefault(mLibrary, port.mType, in_rPort.mDefault, in_path + "/default");
+        port.mSkip = in_rPort.mSkip;
+        port.mPosition = in_position;
+        return mLibrary.AddPort(std::move(port));
+    }
+
+    void FillPorts(const Declaration& in_rItem, std::uint32_t in_index) {
+        if (in_rItem.mKind == QuillType::gGlobalConstant) {
+            if (!in_rItem.mInputs.empty() || !in_rItem.mOutputs.empty())
+                Fail(in_rItem.mPath, "a global constant has no ports");
+            return;
+        }
+        auto& function = static_cast<detail::FunctionItem&>(mLibrary.GetMutableItem(in_index));
+        for (int direction = 0; direction < 2; ++direction) {
+            const bool isInput = direction == 0;
+            const auto& specs = isInput ? in_rItem.mInputs : in_rItem.mOutputs;
+            std::set<std::string> names;
+            for (std::size_t i = 0; i < specs.size(); ++i) {
+                const std::string path = in_rItem.mPath + (isInput ? "/inputs/" : "/outputs/") + std::to_string(i);
+                const std::uint32_t port =
+                    AddRootPort(specs[i], isInput, in_index, kNoNode, static_cast<std::uint32_t>(i), path, names);
+                (isInput ? function.mInputs : function.mOutputs).push_back(port);
+            }
+        }
+        std::set<std::string> keys;
+        for (std::size_t i = 0; i < in_rItem.mMetadata.size(); ++i) {
+            const auto& [key, value] = in_rItem.mMetadata[i];
+            const std::string path = in_rItem.mPath + "/metadata/" + detail::PointerToken(key);
+            if (!detail::IsPlainText(key))
+                Fail(path, TextRule("a metadata key"));
+            if (!keys.insert(key).second)
+                Fail(path, "the metadata key " + Quote(key) + " is given twice");
+            function.mMetadata.emplace(key, detail::ReadMetadata(value, path));
+        }
+    }
+
+    // A root port of a function by internal name and direction; kNoPort when there is none.
+    std::uint32_t FindRootPort(const std::vector<std::uint32_t>& in_rPorts, const std::string& in_name) const {
+        for (std::uint32_t port : in_rPorts)
+            if (mLibrary.FindPort(port)->mName == in_name)
+                return port;
+        return kNoPort;
+    }
+
+    void FillBody(const Declaration& in_rItem, std::uint32_t in_index) {
+        switch (in_rItem.mKind) {
+        case QuillType::gSolver: FillSolver(in_rItem, static_cast<detail::SolverItem&>(mLibrary.GetMutableItem(in_index))); break;
+        case QuillType::gPolymorphicSolver:
+            FillPolymorphic(in_rItem, static_cast<detail::PolymorphicSolverItem&>(mLibrary.GetMutableItem(in_index)));
+            break;
+        case QuillType::gCompound:
+            FillCompound(in_rItem, static_cast<detail::CompoundItem&>(mLibrary.GetMutableItem(in_index)));
+            break;
+        case QuillType::gGlobalConstant: {
+            auto& constant = static_cast<detail::GlobalConstantItem&>(mLibrary.GetMutableItem(in_index));
+            constant.mType = ResolveType(in_rItem.mType, in_rItem.mPath + "/type");
+            const detail::TypeItem& type = mLibrary.GetType(constant.mType);
+            if (!type.mAsset)
+                Fail(in_rItem.mPath + "/type", "type " + Quote(type.mName) + " has no values");
+            constant.mValue =
+                detail::ReadDefault(mLibrary, constant.mType, in_rItem.mValue.value_or(""), in_rItem.mPath + "/value").mValue;
+            break;
+        }
+        default: break;
+        }
+        if (in_rItem.mValue && in_rItem.mKind != QuillType::gGlobalConstant)
+            Fail(in_rItem.mPath, "the key \"value\" does not apply to an item of kind " + Quote(KindName(in_rItem.mKind)));
+    }
+
+    void FillSolver(const Declaration& in_rItem, detail::SolverItem& io_rSolver) {
+        const std::string& path = in_rItem.mPath;
+        if (in_rItem.mInit)
+            CheckText(*in_rItem.mInit, path + "/init", "an init specification");
+        for (std::size_t i = 0; i < in_rItem.mSolves.size(); ++i)
+            CheckText(in_rItem.mSolves[i], path + "/solve/" + std::to_string(i), "a solve specification");
+        if (in_rItem.mTerm)
+            CheckText(*in_rItem.mTerm, path + "/term", "a term specification");
+        if (in_rItem.mLibrary)
+            CheckText(*in_rItem.mLibrary, path + "/library", "a library text");
+        io_rSolver.mInit = in_rItem.mInit.value_or("");
+        io_rSolver.mSolves = in_rItem.mSolves;
+        io_rSolver.mTerm = in_rItem.mTerm.value_or("");
+        io_rSolver.mLibrary = in_rItem.mLibrary.value_or("");
+        if (in_rItem.mWorkingSpace)
+            io_rSolver.mWorkingSpace = ResolveType(*in_rItem.mWorkingSpace, path + "/workingSpace");
+    }
+
+    void FillPolymorphic(const Declaration& in_rItem, detail::PolymorphicSolverItem& io_rSolver) {
+        const std::string& path = in_rItem.mPath;
+        if (!in_rItem.mSpecialization) {
+            if (!in_rItem.mPortMap.empty())
+                Fail(path + "/portMap", "a port map needs a specialization");
+            return;
+        }
+        const std::uint32_t target = mLibrary.FindFunctionIndex(*in_rItem.mSpecialization);
+        const auto* solver = dynamic_cast<const detail::SolverItem*>(mLibrary.FindItem(target));
+        if (solver == nullptr)
+            Fail(path + "/specialization", "unknown solver " + Quote(*in_rItem.mSpecialization) + " (a concrete solver)");
+        io_rSolver.mSpecialization = target;
+        for (std::size_t i = 0; i < in_rItem.mPortMap.size(); ++i) {
+            const auto& [from, to] = in_rItem.mPortMap[i];
+            const std::string entry = path + "/portMap/" + detail::PointerToken(from);
+            std::uint32_t source = FindRootPort(io_rSolver.mInputs, from);
+            const bool isInput = source != kNoPort;
+            if (!isInput)
+                source = FindRootPort(io_rSolver.mOutputs, from);
+            if (source == kNoPort)
+                Fail(entry, "the polymorphic solver has no port " + Quote(from));
+            const std::uint32_t mapped = FindRootPort(isInput ? solver->mInputs : solver->mOutputs, to);
+            if (mapped == kNoPort)
+                Fail(entry, "solver " + Quote(solver->mName) + " has no " + (isInput ? "input" : "output") + " port " + Quote(to));
+            if (!io_rSolver.mPortMap.emplace(source, mapped).second)
+                Fail(entry, "the port " + Quote(from) + " is mapped twice");
+        }
+        for (int direction = 0; direction < 2; ++direction) {
+            const auto& own = direction == 0 ? io_rSolver.mInputs : io_rSolver.mOutputs;
+            const auto& theirs = direction == 0 ? solver->mInputs : solver->mOutputs;
+            for (std::uint32_t port : own) {
+                const std::uint32_t mapped = FindRootPort(theirs, mLibrary.FindPort(port)->mName);
+                if (mapped != kNoPort)
+                    io_rSolver.mPortMap.emplace(port, mapped);
+            }
+        }
+    }
+
+    // The node's view of its function's root ports and its own.
+    struct NodePorts {
+        std::vector<std::uint32_t> mInputs;
+        std::vector<std::uint32_t> mOutputs;
+    };
+
+    void FillCompound(const Declaration& in_rItem, detail::CompoundItem& io_rCompound) {
+        const std::string& path = in_rItem.mPath;
+        io_rCompound.mLooping = in_rItem.mLooping;
+        for (std::size_t i = 0; i < in_rItem.mIncludeFiles.size(); ++i)
+            if (!detail::IsPlainText(in_rItem.mIncludeFiles[i]))
+                Fail(path + "/includeFiles/" + std::to_string(i), TextRule("an include file"));
+        for (std::size_t i = 0; i < in_rItem.mIncludePaths.size(); ++i)
+            if (!detail::IsPlainText(in_rItem.mIncludePaths[i]))
+                Fail(path + "/includePaths/" + std::to_string(i), TextRule("an include path"));
+        io_rCompound.mIncludeFiles = in_rItem.mIncludeFiles;
+        io_rCompound.mIncludePaths = in_rItem.mIncludePaths;
+
+        const auto addNode = [&](detail::NodeRecord in_node, const std::string& in_path) {
+            if (in_node.mID == 0)
+                Fail(in_path + "/id", "a node id must not be 0");
+            if (!detail::IsPlainText(in_node.mName))
+                Fail(in_path + "/name", TextRule("a node name"));
+            if (io_rCompound.mNodesByID.count(in_node.mID) != 0)
+                Fail(in_path + "/id", "duplicate node id " + std::to_string(in_node.mID));
+            in_node.mOwner = io_rCompound.mIndex;
+            const std::uint64_t id = in_node.mID;
+            const std::uint32_t index = mLibrary.AddNode(std::move(in_node));
+            io_rCompound.mNodesByID.emplace(id, index);
+            return index;
+        };
+        detail::NodeRecord input;
+        input.mID = in_rItem.mInputNode.first;
+        input.mName = in_rItem.mInputNode.second;
+        input.mRole = detail::ENodeRole::Input;
+        io_rCompound.mInputNode = addNode(std::move(input), path + "/inputNode");
+        detail::NodeRecord output;
+        output.mID = in_rItem.mOutputNode.first;
+        output.mName = in_rItem.mOutputNode.second;
+        output.mRole = detail::ENodeRole::Output;
+        io_rCompound.mOutputNode = addNode(std::move(output), path + "/outputNode");
+
+        for (const Declaration::Node& declared : in_rItem.mNodes) {
+            const std::string nodePath = path + declared.mPath;
+            detail::NodeRecord node;
+            node.mID = declared.mID;
+            node.mName = declared.mName;
+            node.mFunction = mLibrary.FindFunctionIndex(declared.mFunction);
+            if (node.mFunction == kNoItem)
+                Fail(nodePath + "/function", "unknown function " + Quote(declared.mFunction));
+            const std::uint32_t index = addNode(std::move(node), nodePath);
+            io_rCompound.mNodes.push_back(index);
+            FillNode(declared, index, nodePath);
+        }
+        std::set<std::uint64_t> ids;
+        for (std::size_t i = 0; i < in_rItem.mConnections.size(); ++i)
+            AddConnection(io_rCompound, in_rItem.mConnections[i], path + "/connections/" + std::to_string(i), ids);
+    }
+
+    void FillNode(const Declaration::Node& in_rDeclared, std::uint32_t in_node, const std::string& in_path) {
+        const detail::FunctionItem& function = *mLibrary.FindFunction(mLibrary.FindNode(in_node)->mFunction);
+        const bool variadic = function.mID.GetType() == QuillType::gBuiltinFunction;
+        for (int direction = 0; direction < 2; ++direction) {
+            const bool isInput = direction == 0;
+            const auto& specs = isInput ? in_rDeclared.mInputs : in_rDeclared.mOutputs;
+            if (!specs.empty() && !variadic)
+                Fail(in_path + (isInput ? "/addInputs" : "/addOutputs"), "only nodes of built-in functions add ports");
+            std::set<std::string> names;
+            for (std::uint32_t port : isInput ? function.mInputs : function.mOutputs)
+                names.insert(mLibrary.FindPort(port)->mName);
+            for (std::size_t i = 0; i < specs.size(); ++i) {
+                const std::string path = in_path + (isInput ? "/addInputs/" : "/addOutputs/") + std::to_string(i);
+                const auto position =
+                    static_cast<std::uint32_t>((isInput ? function.mInputs : function.mOutputs).size() + i);
+                const std::uint32_t port = AddRootPort(specs[i], isInput, kNoItem, in_node, position, path, names);
+                detail::NodeRecord& node = mLibrary.GetMutableNode(in_node);
+                (isInput ? node.mExtraInputs : node.mExtraOutputs).push_back(port);
+            }
+        }
+        const auto findPort = [&](const std::string& in_name, bool in_inputsOnly) {
+            const detail::NodeRecord& node = *mLibrary.FindNode(in_node);
+            for (const auto* list : {&function.mInputs, &node.mExtraInputs, &function.mOutputs, &node.mExtraOutputs}) {
+                if (in_inputsOnly && (list == &function.mOutputs || list == &node.mExtraOutputs))
+                    continue;
+                const std::uint32_t port = FindRootPort(*list, in_name);
+                if (port != kNoPort)
+                    return port;
+            }
+            return kNoPort;
+        };
+        for (const auto& [name, type] : in_rDeclared.mPortTypes) {
+            const std::string path = in_path + "/portTypes/" + detail::PointerToken(name);
+            const std::uint32_t port = findPort(name, false);
+            if (port == kNoPort)
+                Fail(path, "the function " + Quote(function.mName) + " has no port " + Quote(name));
+            if (mLibrary.GetType(mLibrary.FindPort(port)->mType).mForm != detail::ETypeForm::Ambiguous)
+                Fail(path, "the port " + Quote(name) + " has a type of its own");
+            if (!mLibrary.GetMutableNode(in_node).mTypeOverrides.emplace(port, ResolveType(type, path)).second)
+                Fail(path, "the type of port " + Quote(name) + " is given twice");
+        }
+        for (const auto& [name, value] : in_rDeclared.mDefaults) {
+            const std::string path = in_path + "/defaults/" + detail::PointerToken(name);
+            const std::uint32_t port = findPort(name, true);
+            if (port == kNoPort)
+                Fail(path, "the function " + Quote(function.mName) + " has no input port " + Quote(name));
+            detail::NodeRecord& node = mLibrary.GetMutableNode(in_node);
+            const auto overridden = node.mTypeOverrides.find(port);
+            const std::uint32_t type = overridden != node.mTypeOverrides.end() ? overridden->second : mLibrary.FindPort(port)->mType;
+            detail::PortDefault read = detail::ReadDefault(mLibrary, type, value, path);
+            if (!mLibrary.GetMutableNode(in_node).mDefaults.emplace(port, std::move(read)).second)
+                Fail(path, "the default of port " + Quote(name) + " is given twice");
+        }
+    }
+
+    // The port of a connection end; member ports are made along the path, checked against the
+    // port's type as the node sees it.
+    detail::ConnectionEnd ResolveEnd(const detail::CompoundItem& in_rCompound, const ConnectionEndSpec& in_rEnd, bool in_isSource,
+                                     const std::string& in_path) {
+        const auto found = in_rCompound.mNodesByID.find(in_rEnd.mNode);
+        if (found == in_rCompound.mNodesByID.end())
+            Fail(in_path + "/node", "the compound has no node " + std::to_string(in_rEnd.mNode));
+        detail::ConnectionEnd end;
+        end.mNode = found->second;
+        const detail::NodeRecord& node = *mLibrary.FindNode(end.mNode);
+        std::vector<const std::vector<std::uint32_t>*> lists;
+        const char* direction = in_isSource ? "output" : "input";
+        if (node.mRole == detail::ENodeRole::Input) {
+            if (!in_isSource)
+                Fail(in_path + "/node", "the input node cannot be the target of a connection");
+            lists = {&in_rCompound.mInputs};
+            direction = "interface input";
+        } else if (node.mRole == detail::ENodeRole::Output) {
+            if (in_isSource)
+                Fail(in_path + "/node", "the output node cannot be the source of a connection");
+            lists = {&in_rCompound.mOutputs};
+            direction = "interface output";
+        } else {
+            const detail::FunctionItem& function = *mLibrary.FindFunction(node.mFunction);
+            if (in_isSource)
+                lists = {&function.mOutputs, &node.mExtraOutputs};
+            else
+                lists = {&function.mInputs, &node.mExtraInputs};
+        }
+        end.mPort = kNoPort;
+        for (const auto* list : lists)
+            if (end.mPort == kNoPort)
+                end.mPort = FindRootPort(*list, in_rEnd.mPort);
+        if (end.mPort == kNoPort)
+            Fail(in_path + "/port", "node " + std::to_string(node.mID) + " has no " + direction + " port " + Quote(in_rEnd.mPort));
+        if (in_rEnd.mPath.empty())
+            return end;
+        // The type as the node sees it.
+        std::uint32_t type = mLibrary.FindPort(end.mPort)->mType;
+        const detail::PortDefault* given = &mLibrary.FindPort(end.mPort)->mDefault;
+        if (node.mRole == detail::ENodeRole::Ordinary) {
+            const auto overridden = node.mTypeOverrides.find(end.mPort);
+            if (overridden != node.mTypeOverrides.end())
+                type = overridden->second;
+            const auto defaulted = node.mDefaults.find(end.mPort);
+            if (defaulted != node.mDefaults.end())
+                given = &defaulted->second;
+        }
+        const std::vector<detail::PortStep> steps = ParsePath(in_rEnd.mPath, in_path + "/path");
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const detail::TypeItem& current = mLibrary.GetType(type);
+            std::uint32_t next = kNoItem;
+            if (steps[i].mIsIndex) {
+                if (current.mForm == detail::ETypeForm::StaticArray && steps[i].mIndex < current.mCount)
+                    next = current.mElement;
+                if (current.mForm == detail::ETypeForm::DynamicArray && i == 0 && given->mHasElements &&
+                    steps[i].mIndex < given->mElements.size())
+                    next = current.mElement;
+            } else {
+                for (const detail::NamedType& member : current.mMembers)
+                    if (member.mName == steps[i].mMember)
+                        next = member.mType;
+            }
+            if (next == kNoItem)
+                Fail(in_path + "/path", "type " + Quote(current.mName) + " has no element " +
+                                            (steps[i].mIsIndex ? "[" + std::to_string(steps[i].mIndex) + "]" : Quote(steps[i].mMember)));
+            type = next;
+            end.mPort = mLibrary.InternMemberPort(end.mPort, steps[i]);
+        }
+        return end;
+    }
+
+    // "b[3].c": members joined by ".", indices in brackets; a leading member needs no ".".
+    static std::vector<detail::PortStep> ParsePath(const std::string& in_text, const std::string& in_path) {
+        std::vector<detail::PortStep> steps;
+        std::size_t i = 0;
+        const auto bad = [&] { Fail(in_path, "invalid member path " + Quote(in_text) + " (members joined by \".\", indices as \"[n]\")"); };
+        while (i < in_text.size()) {
+            if (in_text[i] == '[') {
+                const std::size_t close = in_text.find(']', i);
+                if (close == std::string::npos || close == i + 1 || close - i > 20)
+                    bad();
+                std::uint64_t index = 0;
+                for (std::size_t d = i + 1; d < close; ++d) {
+                    if (in_text[d] < '0' || in_text[d] > '9' || index > (UINT64_MAX - 9) / 10)
+                        bad();
+                    index = index * 10 + static_cast<std::uint64_t>(in_text[d] - '0');
+                }
+                steps.push_back({true, {}, index});
+                i = close + 1;
+                continue;
+            }
+            if (in_text[i] == '.') {
+                if (steps.empty())
+                    bad();
+                ++i;
+            }
+            std::size_t end = i;
+            while (end < in_text.size() && in_text[end] != '.' && in_text[end] != '[')
+                ++end;
+            const std::string member = in_text.substr(i, end - i);
+            if (!detail::IsIdentifier(member))
+                bad();
+            steps.push_back({false, member, 0});
+            i = end;
+        }
+        if (steps.size() > detail::kMaxTypeNesting)
+            bad();
+        return steps;
+    }
+
+    void AddConnection(detail::CompoundItem& io_rCompound, const ConnectionSpec& in_rSpec, const std::string& in_path,
+                       std::set<std::uint64_t>& io_rIDs) {
+        if (!io_rIDs.insert(in_rSpec.mID).second)
+            Fail(in_path + "/id", "duplicate connection id " + std::to_string(in_rSpec.mID));
+        detail::ConnectionRecord connection;
+        connection.mOwner = io_rCompound.mIndex;
+        connection.mID = in_rSpec.mID;
+        connection.mSource = ResolveEnd(io_rCompound, in_rSpec.mSource, true, in_path + "/source");
+        connection.mTarget = ResolveEnd(io_rCompound, in_rSpec.mTarget, false, in_path + "/target");
+        CSimpleValue feedback;
+        feedback.SetBoolValue(in_rSpec.mLoopFeedback);
+        connection.mMetadata.emplace("loopfeedback", feedback);
+        io_rCompound.mConnections.push_back(mLibrary.AddConnection(std::move(connection)));
+    }
+
+    ItemLibrary::Impl& mLibrary;
+    const std::vector<std::unique_ptr<Declaration>>& mItems;
+    std::set<std::string> mConstantNames;
+};
+
+} // namespace
+
+void LibraryBuilder::BuildItems(ItemLibrary::Impl& io_rLibrary) const { ItemFiller(io_rLibrary, mItems).Run(); }
+
+} // namespace quill::datamodel
