@@ -59,14 +59,15 @@ public:
     }
 
     // A function of the class named after it with the postfix ("_EVALUATE", ...), registered in
-    // the class and the repository; starts with its setstack.
+    // the class and the repository; starts with its setstack unless told otherwise.
     Function& AddFunction(Class& io_rClass, const std::string& in_postfix,
-                          backend::TFUNC in_kind = backend::FUNCTION_TYPE_EVALUATE) {
+                          backend::TFUNC in_kind = backend::FUNCTION_TYPE_EVALUATE, bool in_setStack = true) {
         Function* lFunction = io_rClass.AddFunction(
             std::make_unique<Function>(io_rClass.GetName() + core::sharedstring(in_postfix), in_kind));
         EXPECT_NE(lFunction, nullptr);
         mFunctions.AddItem(lFunction->GetName(), lFunction);
-        lFunction->AppendSetStack();
+        if (in_setStack)
+            lFunction->AppendSetStack();
         return *lFunction;
     }
 

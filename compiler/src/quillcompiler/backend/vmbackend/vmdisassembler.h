@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "quill/datamodel/itemlibrary.h"
+
+namespace quill::compiler::backend::vmbackend {
+
+class VMProgramDatabase;
+
+// The text disassembly of a compiled VM output (text header, container, program): the program
+// header's fields, each function the database defines with one line per instruction, and the job
+// names. Everything read is checked against the bytes first; malformed input ends the text with
+// "***** Failure during disassembly *****" and the reason, and the result is false.
+//
+// False, with out_rText untouched, for null bytes. True with a short text when the container
+// cannot be read or holds another kind of binary.
+bool DisassembleProgram(const VMProgramDatabase& in_rDatabase, const void* in_pBytes, std::uint64_t in_size,
+                        const datamodel::ItemLibraryAccessor& in_rLibrary, std::string& out_rText,
+                        bool in_instructionsOnly);
+
+} // namespace quill::compiler::backend::vmbackend
