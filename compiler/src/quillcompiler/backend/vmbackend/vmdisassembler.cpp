@@ -552,6 +552,25 @@ void DisassembleBody(std::ostream& io_rOut, const VMProgramDatabase& in_rDatabas
 
 } // namespace
 
+std::vector<std::pair<std::string, SDataReq>> ReadEntryPoints(const void* in_pBytes, std::uint64_t in_size) {
+    compute::QuillBinary lBinary;
+    if (!lBinary.Attach(in_pBytes, in_size) || lBinary.GetType() != compute::QuillBinaryKind::VMProgram)
+        return {};
+    try {
+        const Program lProgram(lBinary.GetBinaryPayload(), lBinary.GetBinaryPayloadSize());
+        std::vector<std::pair<std::string, SDataReq>> lEntries;
+        for (const auto& [lName, lWord] : {std::pair{"_INIT", pf::kInitAddress}, std::pair{"_EVALUATE", pf::kEvaluateAddress},
+                                           std::pair{"_TERM", pf::kTermAddress}}) {
+            const SDataReq lEntry{Address(lProgram.Word(lWord)), lProgram.Word(lWord + 1)};
+            if (!lEntry.mAddress.IsNull())
+                lEntries.emplace_back(lName, lEntry);
+        }
+        return lEntries;
+    } catch (const MalformedProgram&) {
+        return {};
+    }
+}
+
 bool DisassembleProgram(const VMProgramDatabase& in_rDatabase, const void* in_pBytes, std::uint64_t in_size,
                         const datamodel::ItemLibraryAccessor& in_rLibrary, std::string& out_rText,
                         bool in_instructionsOnly) {

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quill/datamodel/itemlibrary.h"
+#include "quillcompiler/backend/vmbackend/vmaddress.h"
 
 namespace quill::compiler::backend::vmbackend {
 
@@ -19,5 +22,10 @@ class VMProgramDatabase;
 bool DisassembleProgram(const VMProgramDatabase& in_rDatabase, const void* in_pBytes, std::uint64_t in_size,
                         const datamodel::ItemLibraryAccessor& in_rLibrary, std::string& out_rText,
                         bool in_instructionsOnly);
+
+// The entry points that the program header of a compiled VM output names, for a reader that has
+// no program database: {"_INIT", "_EVALUATE" or "_TERM", code region} of each one present, in
+// that order. Empty when the bytes hold no readable VM program.
+std::vector<std::pair<std::string, quillvm::SDataReq>> ReadEntryPoints(const void* in_pBytes, std::uint64_t in_size);
 
 } // namespace quill::compiler::backend::vmbackend
