@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,11 @@ std::filesystem::path QuillcPath() {
     return lTest.parent_path().parent_path().parent_path() / "tools" / "quillc" / "quillc";
 }
 
+// A file name of this process's own, so that tests running side by side do not meet.
+std::filesystem::path TemporaryPath(const std::string& in_name) {
+    return std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + in_name);
+}
+
 struct QuillcRun {
     int mExitCode = -1;
     std::string mOut;
@@ -28,7 +34,7 @@ struct QuillcRun {
 };
 
 QuillcRun RunQuillc(const std::string& in_arguments) {
-    const std::filesystem::path lErr = std::filesystem::temp_directory_path() / "quillc_test_stderr.txt";
+    const std::filesystem::path lErr = TemporaryPath("quillc_test_stderr.txt");
     const std::string lCommand = "'" + QuillcPath().string() + "' " + in_arguments + " 2>'" + lErr.string() + "'";
     QuillcRun lRun;
     FILE* lPipe = popen(lCommand.c_str(), "r");
@@ -46,7 +52,7 @@ QuillcRun RunQuillc(const std::string& in_arguments) {
 }
 
 std::filesystem::path WriteFile(const std::string& in_name, const void* in_pBytes, std::size_t in_size) {
-    const std::filesystem::path lPath = std::filesystem::temp_directory_path() / in_name;
+    const std::filesystem::path lPath = TemporaryPath(in_name);
     std::ofstream(lPath, std::ios::binary).write(static_cast<const char*>(in_pBytes), static_cast<std::streamsize>(in_size));
     return lPath;
 }
