@@ -81,7 +81,13 @@ public:
     void FindBindOperatorsOf(const Graph* in_pTarget, std::vector<BindOperator*>& out_rOperators) const;
 
 private:
+    friend class Data;
+
+    // Checks that every connection of the other graph's data and ports stays inside it.
+    static void CheckSelfContained(const Graph& in_rOther);
     void CopyContentsOf(const Graph& in_rOther);
+    // Forgets a datum that is being destroyed while still contained.
+    void ReleaseContainedData(Data* in_pData) noexcept;
 
     ContainedData mContainedData;
     std::uint64_t mInstanceCounter = 0;
