@@ -61,9 +61,9 @@ Operator::PortPosition BindOperator::RemovePort(PortPosition in_position) {
 Graph* BindOperator::GetBoundGraph() const {
     if (mController)
         throw std::runtime_error("!IsControllerFlagSet()");
-    Data* lData = GetGraphPort()->GetConnectedData();
-    while (IsA<ExternalDataReference>(lData))
-        lData = static_cast<ExternalDataReference*>(lData)->GetReferencedData();
+    Data* const lData = GetGraphPort()->GetConnectedData();
+    if (ExternalDataReference* const lReference = AsA<ExternalDataReference>(lData))
+        return AsA<Graph>(lReference->GetFinalData());
     return AsA<Graph>(lData);
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quillcompiler/core/fixedportsoperator.h"
+#include "quillcompiler/core/operatorkindsupport.h"
 
 namespace quill::compiler::core {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillcompiler/core/fixedportsoperator.h"
+#include "quillcompiler/core/operatorkindsupport.h"
 
 namespace quill::compiler::core {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "quillcompiler/core/fixedportsoperator.h"
+#include "quillcompiler/core/operatorkindsupport.h"
 #include "quillcompiler/core/functortype.h"
 
 namespace quill::compiler::core {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "quillcompiler/core/fixedportsoperator.h"
+#include "quillcompiler/core/operatorkindsupport.h"
 
 namespace quill::compiler::core {
 

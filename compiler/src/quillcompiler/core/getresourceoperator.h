@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quillcompiler/core/callsolveroperator.h"
-#include "quillcompiler/core/fixedportsoperator.h"
+#include "quillcompiler/core/operatorkindsupport.h"
 #include "quillcompiler/core/parameterrecord.h"
 
 namespace quill::compiler::core {

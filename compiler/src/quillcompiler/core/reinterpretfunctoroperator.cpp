@@ -1,6 +1,6 @@
 #include "quillcompiler/core/reinterpretfunctoroperator.h"
 
-#include "quillcompiler/core/fixedportsoperator.h"
+#include "quillcompiler/core/operatorkindsupport.h"
 #include "quillcompiler/core/operatorportkinds.h"
 
 namespace quill::compiler::core {

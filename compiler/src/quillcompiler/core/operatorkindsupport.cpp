@@ -1,4 +1,4 @@
-#include "quillcompiler/core/fixedportsoperator.h"
+#include "quillcompiler/core/operatorkindsupport.h"
 
 #include <stdexcept>
 
