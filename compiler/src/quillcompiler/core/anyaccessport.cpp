@@ -69,6 +69,7 @@ const Mask& OperatorAnyAccessPort::GetReadWriteMask(Mask& io_rScratch) const {
     io_rScratch = Mask(GetType());
     if (mReadMask.size() != 0 && mWriteMask.size() != 0)
         io_rScratch.AddIntersection(mWriteMask, mReadMask);
+    SimplifyIfAny(io_rScratch);
     return io_rScratch;
 }
 
@@ -81,6 +82,7 @@ const Mask& OperatorAnyAccessPort::GetWriteOnlyMask(Mask& io_rScratch) const {
         return mWriteMask;
     io_rScratch = mWriteMask;
     io_rScratch.Subtract(mReadMask);
+    SimplifyIfAny(io_rScratch);
     return io_rScratch;
 }
 
@@ -88,6 +90,7 @@ const Mask& OperatorAnyAccessPort::GetAccessedMask(Mask& io_rScratch) const {
     io_rScratch = mWriteMask;
     if (mReadMask.size() != 0)
         io_rScratch.AddAll(mReadMask);
+    SimplifyIfAny(io_rScratch);
     return io_rScratch;
 }
 

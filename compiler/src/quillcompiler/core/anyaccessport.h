@@ -14,7 +14,8 @@ public:
 
     // in_rReadWrite.first is the read mask, .second the write mask; both must be of in_rType
     // ("in_rInputMask.GetType() == in_rType && in_rOutputMask.GetType() == in_rType"). The
-    // three masks are simplified.
+    // three masks are simplified, and so are the read-write, write-only and accessed masks made
+    // from them.
     OperatorAnyAccessPort(const char* in_pName, const std::pair<Mask, Mask>& in_rReadWrite, const Mask& in_rThird,
                           const Type& in_rType);
     OperatorAnyAccessPort(const OperatorAnyAccessPort& in_rOther);

@@ -144,7 +144,7 @@ Graph::ContainedData::iterator Graph::RemoveContainedData(Data* in_pData) {
     return RemoveContainedData(lEntry);
 }
 
-Graph::ContainedData::iterator Graph::RemoveContainedData(ContainedData::iterator in_position) {
+Graph::ContainedData::iterator Graph::RemoveContainedData(ContainedData::const_iterator in_position) {
     if (in_position == mContainedData.end())
         throw std::runtime_error("it != mContainedData.end()");
     Data* lData = in_position->second;

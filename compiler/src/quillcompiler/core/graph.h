@@ -51,7 +51,7 @@ public:
     // Takes the datum out (also out of the parameters) without deleting it or its connections;
     // the caller owns it. A datum not contained here raises "it != mContainedData.end()".
     ContainedData::iterator RemoveContainedData(Data* in_pData);
-    ContainedData::iterator RemoveContainedData(ContainedData::iterator in_position);
+    ContainedData::iterator RemoveContainedData(ContainedData::const_iterator in_position);
     // The parameter must be contained here ("in_pParameter->GetGraph() == this") and not listed
     // yet ("std::find( mParameters.begin(), mParameters.end(), in_pParameter ) ==
     // mParameters.end()").
