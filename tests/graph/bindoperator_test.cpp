@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         OpKindsFixture::SetUp();
         mFunctorType = T("Float").MakeFunctorTypeNoParameters().GetType();
-        mBind = new BindOperator(Name("bind"), mFunctorType, mRoot.get());
+        mBind = new BindOperator(Id("bind"), mFunctorType, G());
     }
 
     // The port names after the fixed ones.
@@ -40,9 +40,9 @@ protected:
 };
 
 TEST_F(BindOperators, NewBindOperator) {
-    EXPECT_EQ(PortSpecs(*mBind), (std::vector<std::string>{"compound In", "functor Out", "memberdata InOut?",
+    EXPECT_EQ(PortTexts(*mBind), (std::vector<std::string>{"compound In", "functor Out", "memberdata InOut?",
                                                           "weaklyconstant InOut?", "debugdata Out?"}));
-    EXPECT_TRUE(mBind->GetGraphPort()->GetType() == mRoot->GetType());
+    EXPECT_TRUE(mBind->GetGraphPort()->GetType() == G()->GetType());
     EXPECT_TRUE(mBind->GetTargetFunctorPort()->GetType() == mFunctorType);
     EXPECT_EQ(mBind->GetGraphPort(), mBind->GetPorts()[0]);
     EXPECT_EQ(mBind->GetTargetFunctorPort(), mBind->GetPorts()[1]);
@@ -61,8 +61,8 @@ TEST_F(BindOperators, NewBindOperator) {
 
 // Each step acts on the operator and answers a text; the state after it is checked in full.
 TEST_F(BindOperators, BindingBookkeeping) {
-    Data* const lD1 = AddData("d1", "Float");
-    Data* const lD2 = AddData("d2", "Vec2");
+    Data* const lD1 = MakeData("d1", "Float");
+    Data* const lD2 = MakeData("d2", "Vec2");
     const TypePath lX = P("Vec2", "x");
     auto Bool = [](bool in_b) { return std::string(in_b ? "true" : "false"); };
     auto Append = [&](const char* in_pName) {
@@ -164,30 +164,29 @@ TEST_F(BindOperators, BindingBookkeeping) {
     }
     // RemovePrecondition deleted d1's connection; removing d2's port left its connection on d2,
     // detached at the operator's end.
-    EXPECT_TRUE(lD1->empty());
-    EXPECT_EQ(lD2->size(), 1u);
+    EXPECT_EQ(Connectors(lD1), "");
+    EXPECT_EQ(Connectors(lD2), "~@*");
 }
 
 TEST_F(BindOperators, PreconditionPortsConnectAtTheRoot) {
-    Data* const lD = AddData("d", "Vec2");
+    Data* const lD = MakeData("d", "Vec2");
     ASSERT_TRUE(mBind->AddPreconditionPort(lD));
     const OperatorPort* const lPort = mBind->GetPorts()[5];
-    EXPECT_EQ(PortSpec(lPort), "_precondition In");
+    EXPECT_EQ(PortText(lPort), "_precondition In");
     EXPECT_TRUE(lPort->GetType() == T("Vec2"));
     EXPECT_EQ(lPort->GetConnectedData(), lD);
-    ASSERT_EQ(lD->size(), 1u);
-    EXPECT_TRUE(lPort->GetFirstDataConnector()->GetPath().IsEmpty());
+    EXPECT_EQ(Connectors(lD), "bind._precondition@*");
     EXPECT_EQ(RuntimeErrorText([&] { mBind->AddPreconditionPort(nullptr); }), "in_pData != nullptr");
     EXPECT_FALSE(mBind->RemovePrecondition(nullptr));
     EXPECT_EQ(mBind->GetPreconditionCount(), 1u);
 }
 
 TEST_F(BindOperators, BoundGraph) {
-    Graph* const lCompound = new Graph(Name("compound"), mRoot.get());
-    auto* const lRef = new ExternalDataReference(Name("ref"), lCompound, mRoot.get());
-    auto* const lRefRef = new ExternalDataReference(Name("refref"), lRef, mRoot.get());
-    Data* const lPlain = AddData("plain", "Float");
-    auto* const lRefPlain = new ExternalDataReference(Name("refplain"), lPlain, mRoot.get());
+    Graph* const lCompound = new Graph(Id("compound"), G());
+    auto* const lRef = new ExternalDataReference(Id("ref"), lCompound, G());
+    auto* const lRefRef = new ExternalDataReference(Id("refref"), lRef, G());
+    Data* const lPlain = MakeData("plain", "Float");
+    auto* const lRefPlain = new ExternalDataReference(Id("refplain"), lPlain, G());
     const std::vector<std::pair<Data*, Graph*>> lCases = {
         {lCompound, lCompound}, {lRef, lCompound}, {lRefRef, lCompound}, {lPlain, nullptr}, {lRefPlain, nullptr}};
     for (const auto& [lDatum, lExpected] : lCases) {
@@ -207,7 +206,7 @@ TEST_F(BindOperators, BoundGraph) {
 
 TEST_F(BindOperators, ResetTargetFunctorPort) {
     const Type lOther = T("Int32").MakeFunctorTypeNoParameters().GetType();
-    Data* const lFunctor = AddData("f", "Float");
+    Data* const lFunctor = MakeData("f", "Float");
     Connection* const lConnection = Link(mBind->GetTargetFunctorPort(), lFunctor);
     EXPECT_EQ(RuntimeErrorText([&] { mBind->ResetTargetFunctorPort(lOther); }), "GetTargetFunctorPort()->empty()");
     EXPECT_TRUE(mBind->GetTargetFunctorPort()->GetType() == mFunctorType);
@@ -216,17 +215,17 @@ TEST_F(BindOperators, ResetTargetFunctorPort) {
 
     EXPECT_TRUE(mBind->ResetTargetFunctorPort(lOther));
     EXPECT_EQ(PortNames(*mBind), kFixedPorts);
-    EXPECT_EQ(PortSpec(mBind->GetTargetFunctorPort()), "functor Out");
+    EXPECT_EQ(PortText(mBind->GetTargetFunctorPort()), "functor Out");
     EXPECT_TRUE(mBind->GetTargetFunctorPort()->GetType() == lOther);
     EXPECT_EQ(mBind->GetTargetFunctorPort()->GetOperator(), mBind);
 }
 
 TEST_F(BindOperators, MemoryPortsTakeGraphInstances) {
-    Graph* const lCompound = new Graph(Name("compound"), mRoot.get());
+    Graph* const lCompound = new Graph(Id("compound"), G());
     const EGraphMemoryKind lKinds[] = {EGraphMemoryKind_MemberData, EGraphMemoryKind_WeaklyConstant,
                                        EGraphMemoryKind_DebugData};
     for (std::size_t i = 0; i < 3; ++i) {
-        auto* const lInstance = new GraphDataInstance(Name("mem"), lCompound, lKinds[i], mRoot.get());
+        auto* const lInstance = new GraphDataInstance(Id("mem"), lCompound, lKinds[i], G());
         Link(mBind->GetPorts()[2 + i], lInstance);
         EXPECT_TRUE(mBind->GetPorts()[2 + i]->GetType() == lInstance->GetType());
     }
@@ -237,7 +236,7 @@ TEST_F(BindOperators, MemoryPortsTakeGraphInstances) {
 }
 
 TEST_F(BindOperators, CloneKeepsBookkeeping) {
-    Data* const lD = AddData("d", "Float");
+    Data* const lD = MakeData("d", "Float");
     mBind->AddPreconditionPort(lD);
     mBind->AppendPort(new OperatorInputPort("b0", T("Float")));
     mBind->AppendPort(new OperatorInputPort("b1", T("Vec2")));
@@ -245,7 +244,7 @@ TEST_F(BindOperators, CloneKeepsBookkeeping) {
     mBind->SetCallFlag(true);
     mBind->SetGeneratorFlag(true);
     const std::unique_ptr<BindOperator> lClone(mBind->Clone());
-    EXPECT_EQ(PortSpecs(*lClone), PortSpecs(*mBind));
+    EXPECT_EQ(PortTexts(*lClone), PortTexts(*mBind));
     EXPECT_EQ(lClone->GetPreconditionCount(), 1u);
     EXPECT_EQ(lClone->GetFirstBindingIndex(), 6u);
     EXPECT_EQ(lClone->GetNbBindings(), 2u);

@@ -17,9 +17,9 @@ using coretypetest::RuntimeErrorText;
 class OperatorKindMembers : public OpKindsFixture {};
 
 TEST_F(OperatorKindMembers, RefusedConstructionLeavesGraphUnchanged) {
-    Graph* const g = mRoot.get();
-    AddData("a", "Float");
-    AddData("b", "Int32");
+    Graph* const g = G();
+    MakeData("a", "Float");
+    MakeData("b", "Int32");
     const FunctorType lFn = T("Fn").GetAsFunctor();
     const Type lReturnsBase = T("Base").MakeFunctorTypeNoParameters().GetType();
     const std::string lPointerText = "in_rPointerType.IsADynamicArrayPointer() || in_rPointerType.IsAReference()";
@@ -28,54 +28,54 @@ TEST_F(OperatorKindMembers, RefusedConstructionLeavesGraphUnchanged) {
                                      "in_rValueFunctorType.GetAsFunctor().GetReturnType().IsA( in_rResultType )";
     const std::string lReinterpretText = "in_rInputFunctorType.IsDefined() && in_rOutputFunctorType.IsDefined()";
     const std::vector<std::pair<std::function<void()>, std::string>> lCases = {
-        {[&] { new EvalFunctorOperator(Name("e"), FunctorType(), T("Float"), g); }, "in_rFunctorType.IsDefined()"},
-        {[&] { new ShareLocalParameterOperator(Name("s"), FunctorType(), T("Float"), g); },
+        {[&] { new EvalFunctorOperator(Id("e"), FunctorType(), T("Float"), g); }, "in_rFunctorType.IsDefined()"},
+        {[&] { new ShareLocalParameterOperator(Id("s"), FunctorType(), T("Float"), g); },
          "in_rFunctorType.IsDefined()"},
-        {[&] { new ReinterpretFunctorOperator(Name("r"), lFn, FunctorType(), T("FloatRef"), g); }, lReinterpretText},
-        {[&] { new ReinterpretFunctorOperator(Name("r"), FunctorType(), lFn, T("FloatRef"), g); }, lReinterpretText},
-        {[&] { new GetReferenceOperator(Name("g"), T("Float"), T("Float"), g); }, lPointerText},
-        {[&] { new GetReferenceOperator(Name("g"), T("Float"), T("Floats"), g); }, lArrayText},
+        {[&] { new ReinterpretFunctorOperator(Id("r"), lFn, FunctorType(), T("FloatRef"), g); }, lReinterpretText},
+        {[&] { new ReinterpretFunctorOperator(Id("r"), FunctorType(), lFn, T("FloatRef"), g); }, lReinterpretText},
+        {[&] { new GetReferenceOperator(Id("g"), T("Float"), T("Float"), g); }, lPointerText},
+        {[&] { new GetReferenceOperator(Id("g"), T("Float"), T("Floats"), g); }, lArrayText},
         // The pointer check comes first.
-        {[&] { new GetReferenceOperator(Name("g"), T("Float"), T("Vec2"), g); }, lPointerText},
-        {[&] { new InitReferenceOperator(Name("i"), T("Vec2"), g); }, lPointerText},
-        {[&] { new IfOperator(Name("if"), T("Bool"), T("Float"), T("Float"), g); }, lFunctorText},
-        {[&] { new IfOperator(Name("if"), T("Bool"), lReturnsBase, T("Derived"), g); }, lFunctorText},
-        {[&] { new SwitchOperator(Name("sw"), T("Int32"), T("Float"), T("Float"), g); }, lFunctorText},
-        {[&] { new SwitchOperator(Name("sw"), T("Int32"), lReturnsBase, T("Derived"), g); }, lFunctorText},
-        {[&] { new GetResourceOperator(Name("res"), ParameterRecordRef(), g); }, "in_rResource.Get() != nullptr"},
+        {[&] { new GetReferenceOperator(Id("g"), T("Float"), T("Vec2"), g); }, lPointerText},
+        {[&] { new InitReferenceOperator(Id("i"), T("Vec2"), g); }, lPointerText},
+        {[&] { new IfOperator(Id("if"), T("Bool"), T("Float"), T("Float"), g); }, lFunctorText},
+        {[&] { new IfOperator(Id("if"), T("Bool"), lReturnsBase, T("Derived"), g); }, lFunctorText},
+        {[&] { new SwitchOperator(Id("sw"), T("Int32"), T("Float"), T("Float"), g); }, lFunctorText},
+        {[&] { new SwitchOperator(Id("sw"), T("Int32"), lReturnsBase, T("Derived"), g); }, lFunctorText},
+        {[&] { new GetResourceOperator(Id("res"), ParameterRecordRef(), g); }, "in_rResource.Get() != nullptr"},
     };
-    const std::vector<std::string> lBefore = DataNames(*mRoot);
+    const std::vector<std::string> lBefore = DataNames(*G());
     for (const auto& [lMake, lText] : lCases) {
         SCOPED_TRACE(lText);
         EXPECT_EQ(RuntimeErrorText(lMake), lText);
-        EXPECT_EQ(DataNames(*mRoot), lBefore);
+        EXPECT_EQ(DataNames(*G()), lBefore);
     }
     // No instance number was taken either: the next datum follows the first two.
-    EXPECT_EQ(static_cast<const std::string&>(AddData("c", "Float")->GetName().GetCompositePostfix()), "c_3");
+    EXPECT_EQ(static_cast<const std::string&>(MakeData("c", "Float")->GetName().GetCompositePostfix()), "c_3");
 }
 
 TEST_F(OperatorKindMembers, AcceptedConstructions) {
     // A value functor returning a kind of the result type, a dynamic array pointer over a static array.
     const Type lReturnsDerived = T("Derived").MakeFunctorTypeNoParameters().GetType();
-    const Operator* const lIf = new IfOperator(Name("if"), T("Bool"), lReturnsDerived, T("Base"), mRoot.get());
-    const Operator* const lSwitch = new SwitchOperator(Name("sw"), T("Int32"), lReturnsDerived, T("Base"), mRoot.get());
-    const Operator* const lArray = new GetReferenceOperator(Name("g"), T("WithFnPair"), T("Floats"), mRoot.get());
-    const Operator* const lInit = new InitReferenceOperator(Name("i"), T("FloatRef"), mRoot.get());
+    const Operator* const lIf = new IfOperator(Id("if"), T("Bool"), lReturnsDerived, T("Base"), G());
+    const Operator* const lSwitch = new SwitchOperator(Id("sw"), T("Int32"), lReturnsDerived, T("Base"), G());
+    const Operator* const lArray = new GetReferenceOperator(Id("g"), T("WithFnPair"), T("Floats"), G());
+    const Operator* const lInit = new InitReferenceOperator(Id("i"), T("FloatRef"), G());
     EXPECT_EQ(lIf->GetPorts().size(), 4u);
     EXPECT_EQ(lSwitch->GetPorts().size(), 3u);
     EXPECT_EQ(lArray->GetPorts().size(), 2u);
     EXPECT_EQ(lInit->GetPorts().size(), 1u);
-    EXPECT_EQ(mRoot->GetContainedData().size(), 4u);
+    EXPECT_EQ(G()->GetContainedData().size(), 4u);
 }
 
 TEST_F(OperatorKindMembers, SwitchCases) {
     const Type lF0 = T("Float").MakeFunctorTypeNoParameters().GetType();
-    auto* const lSwitch = new SwitchOperator(Name("sw"), T("Int32"), lF0, T("Float"), mRoot.get());
+    auto* const lSwitch = new SwitchOperator(Id("sw"), T("Int32"), lF0, T("Float"), G());
     EXPECT_TRUE(lSwitch->AddCasePort(5));
     EXPECT_TRUE(lSwitch->AddCasePort(2));
     EXPECT_FALSE(lSwitch->AddCasePort(5));
     EXPECT_TRUE(lSwitch->AddCasePort(-3));
-    EXPECT_EQ(PortSpecs(*lSwitch), (std::vector<std::string>{"expression In", "output Out", "default In", "case_5 In",
+    EXPECT_EQ(PortTexts(*lSwitch), (std::vector<std::string>{"expression In", "output Out", "default In", "case_5 In",
                                                             "case_2 In", "case_-3 In"}));
     ASSERT_EQ(lSwitch->GetCaseCount(), 3u);
     EXPECT_EQ(lSwitch->GetCaseValue(0), 5);
@@ -94,11 +94,11 @@ TEST_F(OperatorKindMembers, SwitchCases) {
 
 TEST_F(OperatorKindMembers, RemoveArgumentReplacesFunctorPort) {
     const FunctorType lFxy = Functor("Float", {{"x", "Float"}, {"y", "Int32"}});
-    auto* const lEval = new EvalFunctorOperator(Name("eval"), lFxy, T("Float"), mRoot.get());
-    Data* const lFunctor = AddData("fn", "Float");
-    Data* const lOutput = AddData("out", "Float");
-    Data* const lX = AddData("x", "Float");
-    Data* const lY = AddData("y", "Int32");
+    auto* const lEval = new EvalFunctorOperator(Id("eval"), lFxy, T("Float"), G());
+    Data* const lFunctor = MakeData("fn", "Float");
+    Data* const lOutput = MakeData("out", "Float");
+    Data* const lX = MakeData("x", "Float");
+    Data* const lY = MakeData("y", "Int32");
     Link(lEval->GetPorts()[0], lFunctor);
     Link(lEval->GetPorts()[1], lOutput);
     Link(lEval->GetArgumentPort(0), lX);
@@ -115,7 +115,7 @@ TEST_F(OperatorKindMembers, RemoveArgumentReplacesFunctorPort) {
     }
 
     lEval->RemoveArgument("%x");
-    EXPECT_EQ(PortSpecs(*lEval), (std::vector<std::string>{"functor In", "output Out", "%y In"}));
+    EXPECT_EQ(PortTexts(*lEval), (std::vector<std::string>{"functor In", "output Out", "%y In"}));
     OperatorPort* const lNewFunctorPort = lEval->GetPorts()[0];
     EXPECT_NE(lNewFunctorPort, lOldFunctorPort);
     const FunctorType lNewFunctor = lNewFunctorPort->GetType().GetAsFunctor();
@@ -125,9 +125,10 @@ TEST_F(OperatorKindMembers, RemoveArgumentReplacesFunctorPort) {
     EXPECT_TRUE(lNewFunctor.GetParameterType(0) == T("Int32"));
     EXPECT_TRUE(lNewFunctor.GetReturnType() == T("Float"));
     // The functor datum's one connection now leads to the new port; the argument's is gone.
-    ASSERT_EQ(lFunctor->size(), 1u);
+    EXPECT_EQ(Connectors(lFunctor), "eval.functor@*");
     EXPECT_EQ(lNewFunctorPort->GetConnectedData(), lFunctor);
-    EXPECT_TRUE(lX->empty());
+    EXPECT_EQ(Connectors(lX), "");
+    EXPECT_EQ(Connectors(lY), "eval.%y@*");
     EXPECT_EQ(lEval->GetArgumentPort(0)->GetConnectedData(), lY);
     EXPECT_EQ(lEval->GetPorts()[1]->GetConnectedData(), lOutput);
     EXPECT_TRUE(lEval->IsComplete());
@@ -135,7 +136,7 @@ TEST_F(OperatorKindMembers, RemoveArgumentReplacesFunctorPort) {
 
 TEST_F(OperatorKindMembers, ResourceReference) {
     const ParameterRecordRef lRecord = MakeParameterRecord("%speed", T("Float"));
-    auto* const lFetch = new GetResourceOperator(Name("res"), lRecord, mRoot.get());
+    auto* const lFetch = new GetResourceOperator(Id("res"), lRecord, G());
     EXPECT_EQ(lRecord->GetRefCount(), 2u);
     EXPECT_EQ(lFetch->GetResource().Get(), lRecord.Get());
     EXPECT_EQ(lFetch->GetFunctionName(), "getlocalparamname");
@@ -147,18 +148,18 @@ TEST_F(OperatorKindMembers, ResourceReference) {
         EXPECT_EQ(lClone->GetResource().Get(), lRecord.Get());
     }
     EXPECT_EQ(lRecord->GetRefCount(), 2u);
-    mRoot->Clear();
+    G()->Clear();
     EXPECT_EQ(lRecord->GetRefCount(), 1u);
 }
 
 TEST_F(OperatorKindMembers, CopiedMembers) {
     const SIMDContainerType lCloud = T("FloatCloud").GetAsSIMDContainer();
-    auto* const lSolver = new CallSolverOperator(Name("s"), false, true, true, "ce@fn", "kestrelcore", mRoot.get());
-    auto* const lCoarsen = new SIMDScopeConverter(Name("c"), lCloud, T("Float"), T("FloatCloud"), true, true, false, mRoot.get());
-    auto* const lRefine = new SIMDScopeConverter(Name("r"), lCloud, T("FloatCloud"), T("Float"), false, false, true, mRoot.get());
-    auto* const lGet = new GetDataOperator(Name("g"), "speed", T("Float"), mRoot.get());
-    auto* const lSet = new SetDataOperator(Name("st"), "level", T("Float"), T("Bool"), mRoot.get());
-    auto* const lSerial = new SerializeExecuteOperator(Name("se"), T("Job"), T("DefaultExecute"), 3, mRoot.get());
+    auto* const lSolver = new CallSolverOperator(Id("s"), false, true, true, "ce@fn", "kestrelcore", G());
+    auto* const lCoarsen = new SIMDScopeConverter(Id("c"), lCloud, T("Float"), T("FloatCloud"), true, true, false, G());
+    auto* const lRefine = new SIMDScopeConverter(Id("r"), lCloud, T("FloatCloud"), T("Float"), false, false, true, G());
+    auto* const lGet = new GetDataOperator(Id("g"), "speed", T("Float"), G());
+    auto* const lSet = new SetDataOperator(Id("st"), "level", T("Float"), T("Bool"), G());
+    auto* const lSerial = new SerializeExecuteOperator(Id("se"), T("Job"), T("DefaultExecute"), 3, G());
 
     const std::unique_ptr<CallSolverOperator> lSolverCopy(lSolver->Clone());
     const std::unique_ptr<SIMDScopeConverter> lCoarsenCopy(lCoarsen->Clone());
@@ -195,7 +196,7 @@ TEST_F(OperatorKindMembers, CopiedMembers) {
 
 TEST_F(OperatorKindMembers, SerializeExecuteStepCounts) {
     for (const std::int64_t lCount : {0, -2}) {
-        auto* const lSerial = new SerializeExecuteOperator(Name("se"), T("Job"), T("DefaultExecute"), lCount, mRoot.get());
+        auto* const lSerial = new SerializeExecuteOperator(Id("se"), T("Job"), T("DefaultExecute"), lCount, G());
         EXPECT_EQ(PortNames(*lSerial), std::vector<std::string>{"output"}) << lCount;
         EXPECT_EQ(lSerial->GetStepCount(), 0u) << lCount;
     }
@@ -225,13 +226,13 @@ TEST_F(OperatorKindMembers, SolverSignatures) {
     };
     for (const Case& lCase : lCases) {
         SCOPED_TRACE(lCase.mText);
-        auto* const lSolver = new CallSolverOperator(Name("s"), true, false, false, lCase.mText, "", mRoot.get());
+        auto* const lSolver = new CallSolverOperator(Id("s"), true, false, false, lCase.mText, "", G());
         for (int i = 0; i < lCase.mPorts; ++i)
             lSolver->AddPort(new OperatorInputPort("a", T("Float")));
         EXPECT_EQ(lSolver->GetSignature(true), lCase.mFull);
         EXPECT_EQ(lSolver->GetSignature(false), lCase.mShort);
     }
-    auto* const lBad = new CallSolverOperator(Name("s"), true, false, false, "p@fn", "", mRoot.get());
+    auto* const lBad = new CallSolverOperator(Id("s"), true, false, false, "p@fn", "", G());
     EXPECT_THROW(lBad->GetSignature(false), std::out_of_range);
 }
 

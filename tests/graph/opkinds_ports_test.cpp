@@ -52,7 +52,7 @@ std::vector<std::string> ClassesOf(const Operator* in_pOperator) {
 class OperatorKinds : public OpKindsFixture {
 protected:
     std::vector<KindCase> AllKinds() {
-        Graph* const g = mRoot.get();
+        Graph* const g = G();
         const Type lF0 = T("Float").MakeFunctorTypeNoParameters().GetType();
         const FunctorType lFxy = Functor("Float", {{"x", "Float"}, {"y", "Int32"}});
         const FunctorType lFp = Functor("Float", {{"p", "Float"}});
@@ -62,48 +62,48 @@ protected:
         const Type lJob = T("Job");
         using K = KindCase;
         return {
-            {"solver", new CallSolverOperator(Name("solve"), true, false, true, "p0@fn", "mod", g), {}, {},
+            {"solver", new CallSolverOperator(Id("solve"), true, false, true, "p0@fn", "mod", g), {}, {},
              1, 0, 1, 0, K::Accepts},
-            {"solver flags", new CallSolverOperator(Name("solve2"), false, true, false, "fn", "", g), {}, {},
+            {"solver flags", new CallSolverOperator(Id("solve2"), false, true, false, "fn", "", g), {}, {},
              0, 1, 0, 0, K::Accepts},
-            {"resource", new GetResourceOperator(Name("res"), MakeParameterRecord("%r", T("Vec2")), g),
+            {"resource", new GetResourceOperator(Id("res"), MakeParameterRecord("%r", T("Vec2")), g),
              {"value Out"}, {T("Vec2")}, 1, 0, 0, 1, K::Refuses},
-            {"copy", new CopyOperator(Name("copy"), T("Vec2"), g), {"read In", "write Out"}, {T("Vec2"), T("Vec2")},
+            {"copy", new CopyOperator(Id("copy"), T("Vec2"), g), {"read In", "write Out"}, {T("Vec2"), T("Vec2")},
              1, 0, 0, 1, K::Refuses},
-            {"eval", new EvalFunctorOperator(Name("eval"), lFxy, T("Float"), g),
+            {"eval", new EvalFunctorOperator(Id("eval"), lFxy, T("Float"), g),
              {"functor In", "output Out", "%x In", "%y In"}, {lFxy.GetType(), T("Float"), T("Float"), T("Int32")},
              0, 1, 0, 0, K::Refuses},
-            {"share", new ShareLocalParameterOperator(Name("share"), lFp, T("Float"), g),
+            {"share", new ShareLocalParameterOperator(Id("share"), lFp, T("Float"), g),
              {"functor In", "output Out", "%p In"}, {lFp.GetType(), T("Float"), T("Float")}, 0, 1, 0, 0, K::Refuses},
             {"reinterpret",
-             new ReinterpretFunctorOperator(Name("reint"), T("Fn").GetAsFunctor(), lF0.GetAsFunctor(), T("FloatRef"), g),
+             new ReinterpretFunctorOperator(Id("reint"), T("Fn").GetAsFunctor(), lF0.GetAsFunctor(), T("FloatRef"), g),
              {"output Out", "functor In", "resultreference In?"}, {lF0, T("Fn"), T("FloatRef")}, 1, 0, 0, 1,
              K::Accepts},
-            {"to container", new SIMDScopeConverter(Name("coarsen"), lCloud, T("Float"), T("FloatCloud"), true, true, false, g),
+            {"to container", new SIMDScopeConverter(Id("coarsen"), lCloud, T("Float"), T("FloatCloud"), true, true, false, g),
              {"element In", "container InOut"}, {T("Float"), T("FloatCloud")}, 1, 0, 0, 0, K::Refuses},
-            {"to elements", new SIMDScopeConverter(Name("refine"), lCloud, T("FloatCloud"), T("Float"), false, false, true, g),
+            {"to elements", new SIMDScopeConverter(Id("refine"), lCloud, T("FloatCloud"), T("Float"), false, false, true, g),
              {"container In", "output Out"}, {T("FloatCloud"), T("Float")}, 1, 0, 0, 0, K::Refuses},
-            {"get data", new GetDataOperator(Name("get"), "key", T("Int32"), g), {"result Out", "defaultvalue In"},
+            {"get data", new GetDataOperator(Id("get"), "key", T("Int32"), g), {"result Out", "defaultvalue In"},
              {T("Int32"), T("Int32")}, 0, 0, 0, 0, K::Refuses},
-            {"get data with default", new GetDataOperator(Name("getd"), "key", T("Int32"), g, lFloat),
+            {"get data with default", new GetDataOperator(Id("getd"), "key", T("Int32"), g, lFloat),
              {"result Out", "defaultvalue In"}, {T("Int32"), T("Float")}, 0, 0, 0, 0, K::Refuses},
-            {"set data", new SetDataOperator(Name("set"), "key", T("Float"), T("Bool"), g),
+            {"set data", new SetDataOperator(Id("set"), "key", T("Float"), T("Bool"), g),
              {"result Out", "inputvalue In"}, {T("Bool"), T("Float")}, 1, 1, 0, 0, K::Refuses},
-            {"get reference", new GetReferenceOperator(Name("ref"), T("Float"), T("FloatRef"), g),
+            {"get reference", new GetReferenceOperator(Id("ref"), T("Float"), T("FloatRef"), g),
              {"data In?", "output Out"}, {T("Float"), T("FloatRef")}, 1, 0, 0, 1, K::Refuses},
-            {"get array pointer", new GetReferenceOperator(Name("arr"), T("WithFnPair"), T("WithFnList"), g),
+            {"get array pointer", new GetReferenceOperator(Id("arr"), T("WithFnPair"), T("WithFnList"), g),
              {"data In?", "output Out"}, {T("WithFnPair"), T("WithFnList")}, 1, 0, 0, 1, K::Refuses},
-            {"init reference", new InitReferenceOperator(Name("init"), T("Floats"), g), {"output Out"}, {T("Floats")},
+            {"init reference", new InitReferenceOperator(Id("init"), T("Floats"), g), {"output Out"}, {T("Floats")},
              1, 0, 0, 1, K::Refuses},
-            {"if", new IfOperator(Name("if"), T("Bool"), lF0, T("Float"), g),
+            {"if", new IfOperator(Id("if"), T("Bool"), lF0, T("Float"), g),
              {"condition In", "then In", "else In", "output Out"}, {T("Bool"), lF0, lF0, T("Float")}, 1, 0, 0, 0,
              K::Refuses},
-            {"switch", new SwitchOperator(Name("switch"), T("Int32"), lF0, T("Float"), g),
+            {"switch", new SwitchOperator(Id("switch"), T("Int32"), lF0, T("Float"), g),
              {"expression In", "output Out", "default In"}, {T("Int32"), T("Float"), lF0}, 1, 0, 0, 0, K::Refuses},
-            {"serialize", new SerializeExecuteOperator(Name("serial"), lJob, T("DefaultExecute"), 2, g),
+            {"serialize", new SerializeExecuteOperator(Id("serial"), lJob, T("DefaultExecute"), 2, g),
              {"output Out", "step_0 In", "step_1 In"}, {lJob, T("DefaultExecute"), T("DefaultExecute")}, 1, 0, 0, 0,
              K::Refuses},
-            {"bind", new BindOperator(Name("bind"), lF0, g),
+            {"bind", new BindOperator(Id("bind"), lF0, g),
              {"compound In", "functor Out", "memberdata InOut?", "weaklyconstant InOut?", "debugdata Out?"},
              {lJob, lF0, lJob, lJob, lJob}, 1, 0, 0, 0, K::BindGuard},
         };
@@ -114,7 +114,7 @@ TEST_F(OperatorKinds, FixedPortsInOrder) {
     for (const KindCase& lCase : AllKinds()) {
         SCOPED_TRACE(lCase.mLabel);
         const Operator& lOperator = *lCase.mOperator;
-        EXPECT_EQ(PortSpecs(lOperator), lCase.mPorts);
+        EXPECT_EQ(PortTexts(lOperator), lCase.mPorts);
         ASSERT_EQ(lOperator.GetPorts().size(), lCase.mTypes.size());
         for (std::size_t i = 0; i < lCase.mTypes.size(); ++i) {
             EXPECT_TRUE(lCase.mTypes[i].IsDefined()) << "port " << i;
@@ -122,8 +122,8 @@ TEST_F(OperatorKinds, FixedPortsInOrder) {
             EXPECT_EQ(lOperator.GetPorts()[i]->GetOperator(), &lOperator);
         }
         // An operator is a datum of its graph, of the graph's type.
-        EXPECT_EQ(lOperator.GetGraph(), mRoot.get());
-        EXPECT_TRUE(lOperator.GetType() == mRoot->GetType());
+        EXPECT_EQ(lOperator.GetGraph(), G());
+        EXPECT_TRUE(lOperator.GetType() == G()->GetType());
         EXPECT_FALSE(lOperator.IsInitOnly());
         EXPECT_FALSE(lOperator.IsTermOnly());
     }
@@ -169,7 +169,7 @@ TEST_F(OperatorKinds, VirtualPortChangesRefusedByFixedKinds) {
             EXPECT_EQ(lOperator.GetPorts().front()->GetName(), "first");
             EXPECT_EQ(lOperator.GetPorts().back()->GetName(), "extra");
             lOperator.RemovePort(lOperator.GetPorts().begin());
-            EXPECT_EQ(PortSpecs(lOperator).front(), lCase.mPorts.empty() ? "extra In" : lCase.mPorts.front());
+            EXPECT_EQ(PortTexts(lOperator).front(), lCase.mPorts.empty() ? "extra In" : lCase.mPorts.front());
             continue;
         }
         EXPECT_EQ(RuntimeErrorText([&] { lOperator.AddPort(lPort.get()); }), "false");
@@ -177,7 +177,7 @@ TEST_F(OperatorKinds, VirtualPortChangesRefusedByFixedKinds) {
         const std::string lRemoveText = lCase.mPortChanges == KindCase::BindGuard ? "*portit != GetGraphPort()" : "false";
         EXPECT_EQ(RuntimeErrorText([&] { lOperator.RemovePort(lOperator.GetPorts().begin()); }), lRemoveText);
         EXPECT_EQ(lPort->GetOperator(), nullptr);
-        EXPECT_EQ(PortSpecs(lOperator), lCase.mPorts);
+        EXPECT_EQ(PortTexts(lOperator), lCase.mPorts);
         // The non-virtual member adds the port whatever the kind.
         EXPECT_TRUE(lOperator.AppendPort(lPort.get()));
         EXPECT_EQ(lOperator.GetPorts().back(), lPort.release());
@@ -186,7 +186,7 @@ TEST_F(OperatorKinds, VirtualPortChangesRefusedByFixedKinds) {
 }
 
 TEST_F(OperatorKinds, ClonesHaveSamePortsNoConnectionsNoOwner) {
-    Data* const lDatum = AddData("d", "Float");
+    Data* const lDatum = MakeData("d", "Float");
     for (const KindCase& lCase : AllKinds()) {
         SCOPED_TRACE(lCase.mLabel);
         Operator& lOperator = *lCase.mOperator;
@@ -200,7 +200,7 @@ TEST_F(OperatorKinds, ClonesHaveSamePortsNoConnectionsNoOwner) {
         EXPECT_TRUE(lClone->GetType() == lOperator.GetType());
         EXPECT_TRUE(lClone->IsInitOnly());
         EXPECT_EQ(lClone->GetScopeChange(), lOperator.GetScopeChange());
-        EXPECT_EQ(PortSpecs(*lClone), lCase.mPorts);
+        EXPECT_EQ(PortTexts(*lClone), lCase.mPorts);
         for (std::size_t i = 0; i < lCase.mTypes.size(); ++i) {
             const OperatorPort* lPort = lClone->GetPorts()[i];
             EXPECT_TRUE(lPort->GetType() == lCase.mTypes[i]);
