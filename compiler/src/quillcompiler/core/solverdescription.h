@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quill::compiler::core {
+
+// The native function a CallSolverOperator calls, as its function text carries it: the letters of
+// the set flags (c, s, t, e, f, i in that order), "p" and one digit when a port has the result
+// role, then "@" and the name. A text without "@" is a bare name.
+struct SolverDescription {
+    std::string mName;
+    bool mMemberCall = false;     // c
+    bool mStatic = false;         // s
+    bool mAccessExpression = false; // t
+    bool mExecuteFlag = false;    // e
+    bool mNoResultAssign = false; // f
+    bool mIndirect = false;       // i
+    std::int32_t mResultPort = -1; // p, -1 when none
+};
+
+// Reads a function text. Letters other than the six flags and "p" are ignored before "@"; a "p"
+// without a decimal digit after it (before "@") raises std::out_of_range "invalid string position".
+SolverDescription ParseSolverDescription(const std::string& in_rText);
+
+// Writes the text form into out_rText and returns it.
+std::string& MakeRuntimeFunctionName(const SolverDescription& in_rDescription, std::string& out_rText);
+
+} // namespace quill::compiler::core
