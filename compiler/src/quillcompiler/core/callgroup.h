@@ -151,6 +151,7 @@ public:
 
 private:
     friend class CallGroupGraph;
+    friend class CallGroupTestPeer;
 
     // The listed resources that are keys, in order: what AddResources counts of them.
     ResourceVector CountedResources(const ResourceVector& in_rSorted) const;
