@@ -22,6 +22,11 @@ ResourceVector Without(const ResourceVector& in_rSorted, const ResourceSet& in_r
     return lRest;
 }
 
+// The functor evaluation whose functor port the record pulls through, or null.
+EvalFunctorOperator* GetEvaluation(const ResourceDependency* in_pRecord) {
+    return in_pRecord->mPort != nullptr ? AsA<EvalFunctorOperator>(in_pRecord->mPort->GetOperator()) : nullptr;
+}
+
 } // namespace
 
 std::size_t CallGroup::FindKey(const ParameterRecordRef& in_rResource) const {
@@ -117,8 +122,7 @@ void CallGroup::RemoveResources(const ResourceVector& in_rSorted) {
     ResourceVector lRemoved = ToVector(lRemovedSet);
     if (mResourceDependency != nullptr) {
         const ResourceSet lRecordResources = mResourceDependency->mResources;
-        Operator* lOperator = mResourceDependency->mPort != nullptr ? mResourceDependency->mPort->GetOperator() : nullptr;
-        if (auto* lEvalFunctor = AsA<EvalFunctorOperator>(lOperator)) {
+        if (EvalFunctorOperator* lEvalFunctor = GetEvaluation(mResourceDependency)) {
             for (const ParameterRecordRef& lResource : lRemoved)
                 if (lRecordResources.Contains(lResource))
                     RemoveFunctorArgument(lResource, lEvalFunctor);
@@ -148,8 +152,7 @@ void CallGroup::RemoveResourceDependency(const ParameterRecordRef& in_rResource)
     EraseKey(lIndex);
 
     if (mResourceDependency != nullptr && mResourceDependency->mFunctor.FindParameter(lResource->GetName()) >= 0) {
-        Operator* lOperator = mResourceDependency->mPort != nullptr ? mResourceDependency->mPort->GetOperator() : nullptr;
-        if (auto* lEvalFunctor = AsA<EvalFunctorOperator>(lOperator)) {
+        if (EvalFunctorOperator* lEvalFunctor = GetEvaluation(mResourceDependency)) {
             RemoveFunctorArgument(lResource, lEvalFunctor);
             mResourceDependency->mResources.Remove(lResource);
         }
