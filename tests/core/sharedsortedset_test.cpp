@@ -111,6 +111,33 @@ TEST(SharedSortedSet, KeptHandlesLiveWithThePool) {
     EXPECT_EQ(pool.GetBodyCount(), 0u);
 }
 
+// An order that fails the test when it is used while comparisons are forbidden.
+bool gComparisonsForbidden = false;
+struct WatchedLess {
+    bool operator()(int a, int b) const {
+        EXPECT_FALSE(gComparisonsForbidden) << "elements compared";
+        return a < b;
+    }
+};
+
+// The last release of a body finds it by identity: elements that point to objects that are gone
+// are never compared.
+TEST(SharedSortedSet, ReleaseComparesNoElements) {
+    SharedSortedSetPool<int, WatchedLess> pool;
+    SharedSortedSet<int, WatchedLess> a(&pool, std::vector<int>{1, 2});
+    SharedSortedSet<int, WatchedLess> b(&pool, std::vector<int>{3});
+    SharedSortedSet<int, WatchedLess>* kept = pool.AddKeptHandle();
+    *kept = a;
+    gComparisonsForbidden = true;
+    a.Release();
+    pool.ReleaseKeptHandles();
+    b.Release();
+    gComparisonsForbidden = false;
+    EXPECT_EQ(pool.GetBodyCount(), 0u);
+    SharedSortedSet<int, WatchedLess> c(&pool, std::vector<int>{3}); // the pool is still usable
+    EXPECT_EQ(pool.GetBodyCount(), 1u);
+}
+
 // Random operations on a few handles, checked against std::set after every step: contents, one
 // body per distinct content, counts equal to the live handles.
 TEST(SharedSortedSet, RandomOperationsAgreeWithStdSet) {

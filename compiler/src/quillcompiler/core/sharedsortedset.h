@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -146,18 +147,17 @@ public:
             return *position;
         Body* body = new Body(std::move(probe));
         body->mRefCount = 0;
-        mTable.insert(position, body);
+        mPositions.emplace(body, mTable.insert(position, body));
         return body;
     }
 
-    // Takes a body whose last handle went out of the table and frees it.
+    // Takes a body whose last handle went out of the table and frees it. The body is found by
+    // identity, without comparing elements: elements that point to objects may outlive them.
     void Erase(Body* in_pBody) {
-        auto [first, last] = mTable.equal_range(in_pBody);
-        for (; first != last; ++first) {
-            if (*first == in_pBody) {
-                mTable.erase(first);
-                break;
-            }
+        const auto entry = mPositions.find(in_pBody);
+        if (entry != mPositions.end()) {
+            mTable.erase(entry->second);
+            mPositions.erase(entry);
         }
         delete in_pBody;
     }
@@ -170,12 +170,16 @@ public:
 
     std::size_t GetBodyCount() const { return mTable.size(); }
 
+    // Releases the kept handles; the pool stays usable.
+    void ReleaseKeptHandles() { mKeptHandles.clear(); }
+
     // Releases the kept handles, then frees whatever bodies remain.
     void Clear() {
-        mKeptHandles.clear();
+        ReleaseKeptHandles();
         for (Body* body : mTable)
             delete body;
         mTable.clear();
+        mPositions.clear();
     }
 
 private:
@@ -188,7 +192,11 @@ private:
         }
     };
 
-    std::set<Body*, BodyLess> mTable;
+    using Table = std::set<Body*, BodyLess>;
+
+    Table mTable;
+    // Where each body stands in the table; looked up by address only, never walked.
+    std::map<const Body*, typename Table::iterator> mPositions;
     std::deque<std::pair<Set, std::uint64_t>> mKeptHandles;
 };
 
