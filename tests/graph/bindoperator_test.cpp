@@ -100,7 +100,8 @@ TEST_F(BindOperators, BindingBookkeeping) {
     using V = std::vector<std::string>;
     const V lFive = {"_precondition", "_precondition", "n0", "b0", "n2", "b1", "n1", "b2"};
     const Step lSteps[] = {
-        {"precondition d1", [&] { return Bool(mBind->AddPreconditionPort(lD1)); }, "true", -1, "", 1, V{"_precondition"}},
+        {"precondition d1", [&] { return Bool(mBind->AddPreconditionPort(lD1)); }, "true", -1, "", 1,
+         V{"_precondition"}},
         {"three bindings", [&] {
              std::string lAnswers = Append("b0");
              lAnswers += Append("b1");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "graph/graphfixture.h"
@@ -30,6 +31,21 @@ public:
     PortPosition RemovePort(PortPosition) override { RefusePortChange(); }
 };
 
+// A kind whose constructor fails after the operator has joined its graph.
+class FailingTestOperator : public CRTTIHierarchyClass<FailingTestOperator, Operator> {
+public:
+    static constexpr char kClassName[] = "graphtest::FailingTestOperator";
+
+    FailingTestOperator(const DataID& in_rName, Graph* in_pOwner) : CRTTIHierarchyClass(in_rName, in_pOwner) {
+        AppendPort(new OperatorInputPort("read", in_pOwner->GetType()));
+        throw std::runtime_error("late failure");
+    }
+
+    FailingTestOperator* Clone() const override { return nullptr; }
+    bool IsDeterministic() const override { return true; }
+    bool WritesExternal() const override { return false; }
+};
+
 class OperatorTest : public GraphFixture {
 protected:
     static std::string PortNames(const Operator* in_pOperator) {
@@ -52,6 +68,13 @@ TEST_F(OperatorTest, ConstructionJoinsTheOwner) {
     EXPECT_FALSE(lOperator->GetInheritedFlag());
     EXPECT_FALSE(lOperator->IsTrivial());
     EXPECT_TRUE(lOperator->IsComplete());
+}
+
+TEST_F(OperatorTest, LateConstructorFailureLeavesNoDatumBehind) {
+    MakeData("d", "Vec2");
+    EXPECT_EQ(RuntimeErrorText([&] { new FailingTestOperator(Id("bad"), G()); }), "late failure");
+    ASSERT_EQ(G()->GetContainedData().size(), 1u);
+    EXPECT_EQ(Tag(G()->GetContainedData().begin()->second), "d");
 }
 
 TEST_F(OperatorTest, PortManagement) {

@@ -79,9 +79,11 @@ protected:
              new ReinterpretFunctorOperator(Id("reint"), T("Fn").GetAsFunctor(), lF0.GetAsFunctor(), T("FloatRef"), g),
              {"output Out", "functor In", "resultreference In?"}, {lF0, T("Fn"), T("FloatRef")}, 1, 0, 0, 1,
              K::Accepts},
-            {"to container", new SIMDScopeConverter(Id("coarsen"), lCloud, T("Float"), T("FloatCloud"), true, true, false, g),
+            {"to container",
+             new SIMDScopeConverter(Id("coarsen"), lCloud, T("Float"), T("FloatCloud"), true, true, false, g),
              {"element In", "container InOut"}, {T("Float"), T("FloatCloud")}, 1, 0, 0, 0, K::Refuses},
-            {"to elements", new SIMDScopeConverter(Id("refine"), lCloud, T("FloatCloud"), T("Float"), false, false, true, g),
+            {"to elements",
+             new SIMDScopeConverter(Id("refine"), lCloud, T("FloatCloud"), T("Float"), false, false, true, g),
              {"container In", "output Out"}, {T("FloatCloud"), T("Float")}, 1, 0, 0, 0, K::Refuses},
             {"get data", new GetDataOperator(Id("get"), "key", T("Int32"), g), {"result Out", "defaultvalue In"},
              {T("Int32"), T("Int32")}, 0, 0, 0, 0, K::Refuses},
@@ -165,7 +167,8 @@ TEST_F(OperatorKinds, VirtualPortChangesRefusedByFixedKinds) {
         auto lPort = std::make_unique<OperatorInputPort>("extra", T("Float"));
         if (lCase.mPortChanges == KindCase::Accepts) {
             EXPECT_TRUE(lOperator.AddPort(lPort.release()));
-            EXPECT_TRUE(lOperator.InsertPort(lOperator.GetPorts().begin(), new OperatorOutputPort("first", T("Float"))));
+            auto* const lFirst = new OperatorOutputPort("first", T("Float"));
+            EXPECT_TRUE(lOperator.InsertPort(lOperator.GetPorts().begin(), lFirst));
             EXPECT_EQ(lOperator.GetPorts().front()->GetName(), "first");
             EXPECT_EQ(lOperator.GetPorts().back()->GetName(), "extra");
             lOperator.RemovePort(lOperator.GetPorts().begin());
@@ -174,7 +177,8 @@ TEST_F(OperatorKinds, VirtualPortChangesRefusedByFixedKinds) {
         }
         EXPECT_EQ(RuntimeErrorText([&] { lOperator.AddPort(lPort.get()); }), "false");
         EXPECT_EQ(RuntimeErrorText([&] { lOperator.InsertPort(lOperator.GetPorts().begin(), lPort.get()); }), "false");
-        const std::string lRemoveText = lCase.mPortChanges == KindCase::BindGuard ? "*portit != GetGraphPort()" : "false";
+        const std::string lRemoveText =
+            lCase.mPortChanges == KindCase::BindGuard ? "*portit != GetGraphPort()" : "false";
         EXPECT_EQ(RuntimeErrorText([&] { lOperator.RemovePort(lOperator.GetPorts().begin()); }), lRemoveText);
         EXPECT_EQ(lPort->GetOperator(), nullptr);
         EXPECT_EQ(PortTexts(lOperator), lCase.mPorts);

@@ -56,7 +56,8 @@ class OpKindsFixture : public graphtest::GraphFixture {
 protected:
     // A functor type returning in_return with the given parameters (named as given; the type
     // system presents them with a leading "%").
-    FunctorType Functor(const std::string& in_return, const std::vector<std::pair<std::string, std::string>>& in_params) {
+    FunctorType Functor(const std::string& in_return,
+                        const std::vector<std::pair<std::string, std::string>>& in_params) {
         std::vector<ParameterRecordRef> lParameters;
         for (const auto& [lName, lType] : in_params)
             lParameters.push_back(MakeParameterRecord(lName, T(lType)));

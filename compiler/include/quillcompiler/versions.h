@@ -2,17 +2,8 @@
 
 #include <cstdint>
 
+#include "quill/compute/quillbinarykind.h"
 #include "quillcompiler/export.h"
-
-namespace quill::compute {
-
-// Kind of a compiled binary; the same numbering as the target language and the text header's
-// binary type.
-struct QuillBinaryKind {
-    enum Enum : std::uint32_t { VMProgram = 0, CppSource = 1, LlvmBitcode = 2 };
-};
-
-} // namespace quill::compute
 
 namespace quill::compiler {
 

@@ -28,7 +28,8 @@ EvalFunctorOperator::EvalFunctorOperator(const DataID& in_rName, const FunctorTy
     AppendPort(new OperatorOutputPort("output", in_rOutputType));
     const std::uint64_t lCount = in_rFunctorType.GetParameterCount();
     for (std::uint64_t i = 0; i < lCount; ++i)
-        AppendPort(new OperatorInputPort(in_rFunctorType.GetParameterName(i).c_str(), in_rFunctorType.GetParameterType(i)));
+        AppendPort(
+            new OperatorInputPort(in_rFunctorType.GetParameterName(i).c_str(), in_rFunctorType.GetParameterType(i)));
 }
 
 EvalFunctorOperator* EvalFunctorOperator::Clone() const { return new EvalFunctorOperator(*this); }

@@ -20,8 +20,9 @@ Graph* BoundGraphOf(Data* in_pData) {
 
 // One graph of a depth-first walk and the next of its contained data to look at. The walks keep
 // their own stack so that deep nesting cannot exhaust the call stack.
+template <class GraphT>
 struct WalkFrame {
-    const Graph* mGraph;
+    GraphT* mGraph;
     Graph::ContainedData::const_iterator mNext;
 };
 
@@ -33,11 +34,11 @@ void Graph::CollectGraphs(Graph* in_pRoot, std::list<Graph*>& out_rGraphs) {
         return;
     // Membership only: the order of the result follows DataID order, never the set's.
     std::set<const Graph*> lVisited{in_pRoot};
-    std::vector<WalkFrame> lStack{{in_pRoot, in_pRoot->GetContainedData().begin()}};
+    std::vector<WalkFrame<Graph>> lStack{{in_pRoot, in_pRoot->GetContainedData().begin()}};
     while (!lStack.empty()) {
-        WalkFrame& lFrame = lStack.back();
+        WalkFrame<Graph>& lFrame = lStack.back();
         if (lFrame.mNext == lFrame.mGraph->GetContainedData().end()) {
-            out_rGraphs.push_back(const_cast<Graph*>(lFrame.mGraph));
+            out_rGraphs.push_back(lFrame.mGraph);
             lStack.pop_back();
             continue;
         }
@@ -49,9 +50,9 @@ void Graph::CollectGraphs(Graph* in_pRoot, std::list<Graph*>& out_rGraphs) {
 
 void Graph::FindBindOperatorsOf(const Graph* in_pTarget, std::vector<BindOperator*>& out_rOperators) const {
     std::set<const Graph*> lVisited{this};
-    std::vector<WalkFrame> lStack{{this, GetContainedData().begin()}};
+    std::vector<WalkFrame<const Graph>> lStack{{this, GetContainedData().begin()}};
     while (!lStack.empty()) {
-        WalkFrame& lFrame = lStack.back();
+        WalkFrame<const Graph>& lFrame = lStack.back();
         if (lFrame.mNext == lFrame.mGraph->GetContainedData().end()) {
             lStack.pop_back();
             continue;

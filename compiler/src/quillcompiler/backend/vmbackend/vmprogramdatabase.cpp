@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "quillcompiler/backend/vmbackend/memorycompiler.h"
+#include "quillcompiler/backend/vmbackend/vmdisassembler.h"
 
 namespace quill::compiler::backend::vmbackend {
 
@@ -182,6 +183,20 @@ bool VMProgramDatabase::FindBreakpointInformation(const core::DataID& in_rDataID
         return false;
     out_rSecond = lDebug->second.front();
     return true;
+}
+
+bool VMProgramDatabase::Disassemble(const void* in_pBytes, std::uint64_t in_size,
+                                    const datamodel::ItemLibraryAccessor& in_rLibrary, std::string& out_rText,
+                                    bool in_instructionsOnly, bool /*in_unused*/) const {
+    return DisassembleProgram(*this, in_pBytes, in_size, in_rLibrary, out_rText, in_instructionsOnly);
+}
+
+bool VMProgramDatabase::Disassemble(const DataStorage* in_pStorage, const datamodel::ItemLibraryAccessor& in_rLibrary,
+                                    std::string& out_rText, bool in_instructionsOnly, bool in_unused) const {
+    if (in_pStorage == nullptr)
+        return false;
+    return Disassemble(in_pStorage->GetBuffer(0), in_pStorage->GetNeededSize(), in_rLibrary, out_rText,
+                       in_instructionsOnly, in_unused);
 }
 
 VMProgramDatabase::WatchTagMap& VMProgramDatabase::GetWatchTags() { return mWatchTags; }

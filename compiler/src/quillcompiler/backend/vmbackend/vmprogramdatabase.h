@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
+
+#include "quill/datamodel/itemlibrary.h"
 
 #include "quillcompiler/backend/vmbackend/vmaddress.h"
 #include "quillcompiler/dataid.h"
+#include "quillcompiler/datastorage.h"
 #include "quillcompiler/export.h"
 #include "quillcompiler/targetplatform.h"
 
@@ -107,6 +111,17 @@ public:
     // written even when the element has no debug address.
     bool FindBreakpointInformation(const core::DataID& in_rDataID, quillvm::Address& out_rFirst,
                                    quillvm::Address& out_rSecond) const;
+
+    // The text disassembly of a compiled VM output (text header and program binary): the program
+    // header, every function this database defines, one line per instruction, and the job names;
+    // with in_instructionsOnly only the functions. The library names the graph elements. False,
+    // with out_rText untouched, for null bytes; false, with the text ending in a failure line and
+    // its reason, for a program that cannot be read. The last flag is not used.
+    bool Disassemble(const void* in_pBytes, std::uint64_t in_size, const datamodel::ItemLibraryAccessor& in_rLibrary,
+                     std::string& out_rText, bool in_instructionsOnly, bool in_unused) const;
+    // The storage's whole buffer; false, with out_rText untouched, for a null or empty storage.
+    bool Disassemble(const DataStorage* in_pStorage, const datamodel::ItemLibraryAccessor& in_rLibrary,
+                     std::string& out_rText, bool in_instructionsOnly, bool in_unused) const;
 
     // The tables. The bytecode generator and the binary builder insert watch tags directly.
     WatchTagMap& GetWatchTags();

@@ -1,0 +1,134 @@
+// Runs the quillc tool of the same build tree (tools/quillc/quillc beside tests/); skipped when it
+// has not been built.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "vmbackend/vmbinary_testprogram.h"
+
+namespace {
+
+using namespace quill::compiler::vmbinarytest;
+
+std::filesystem::path QuillcPath() {
+    const std::filesystem::path lTest = std::filesystem::read_symlink("/proc/self/exe");
+    return lTest.parent_path().parent_path().parent_path() / "tools" / "quillc" / "quillc";
+}
+
+// A file name of this process's own, so that tests running side by side do not meet.
+std::filesystem::path TemporaryPath(const std::string& in_name) {
+    return std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + in_name);
+}
+
+struct QuillcRun {
+    int mExitCode = -1;
+    std::string mOut;
+    std::string mErr;
+};
+
+QuillcRun RunQuillc(const std::string& in_arguments) {
+    const std::filesystem::path lErr = TemporaryPath("quillc_test_stderr.txt");
+    const std::string lCommand = "'" + QuillcPath().string() + "' " + in_arguments + " 2>'" + lErr.string() + "'";
+    QuillcRun lRun;
+    FILE* lPipe = popen(lCommand.c_str(), "r");
+    if (lPipe == nullptr)
+        return lRun;
+    char lBuffer[4096];
+    for (std::size_t lRead; (lRead = std::fread(lBuffer, 1, sizeof lBuffer, lPipe)) > 0;)
+        lRun.mOut.append(lBuffer, lRead);
+    const int lStatus = pclose(lPipe);
+    lRun.mExitCode = WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
+    std::ifstream lIn(lErr);
+    lRun.mErr.assign(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>());
+    std::filesystem::remove(lErr);
+    return lRun;
+}
+
+std::filesystem::path WriteFile(const std::string& in_name, const void* in_pBytes, std::size_t in_size) {
+    const std::filesystem::path lPath = TemporaryPath(in_name);
+    std::ofstream(lPath, std::ios::binary).write(static_cast<const char*>(in_pBytes), static_cast<std::streamsize>(in_size));
+    return lPath;
+}
+
+class Quillc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(QuillcPath()))
+            GTEST_SKIP() << "quillc is not built";
+    }
+};
+
+TEST_F(Quillc, DisassemblesACompiledOutput) {
+    TestProgram lProgram;
+    Class& lRoot = lProgram.AddClass("root");
+    const Address lTemporary = lProgram.AddDatum(lRoot, "t", Address::ETemporary, 16);
+    Function& lEvaluate = lProgram.AddFunction(lRoot, "_EVALUATE");
+    lEvaluate.mInstructions.Append(Name("m"), MakeMove(lTemporary, lTemporary + 8, 8));
+    lEvaluate.mInstructions.Append(Name("r"), MakeReturn());
+    DataStorage lOutput;
+    VMProgramDatabase lDatabase;
+    ASSERT_TRUE(lProgram.Build(lOutput, &lDatabase));
+    const auto lPath = WriteFile("quillc_test.qvm", lOutput.GetBuffer(0), lOutput.GetNeededSize());
+
+    const QuillcRun lRun = RunQuillc("--disassemble '" + lPath.string() + "'");
+    EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
+    EXPECT_EQ(lRun.mErr, "");
+    // The entry points of the header stand in for the compile's database.
+    EXPECT_NE(lRun.mOut.find("\n#### main_EVALUATE_0 #################### (length:36 bytes) \n"
+                             "c+0x00000060  setstack 16\n"
+                             "c+0x00000068  move [in]t+0 (unknown constant), [out]t+8 (unknown constant), 8\n"
+                             "c+0x00000080  return  # main_EVALUATE_0\n"),
+              std::string::npos)
+        << lRun.mOut;
+    EXPECT_NE(lRun.mOut.find("# SYMBOL TABLE\n#    0  #NOFCT#()\n"), std::string::npos);
+
+    // Cut short: the text so far, the failure, and exit code 1.
+    const auto lShort = WriteFile("quillc_test_short.qvm", lOutput.GetBuffer(0), lOutput.GetNeededSize() - 100);
+    const QuillcRun lCut = RunQuillc("--disassemble '" + lShort.string() + "'");
+    EXPECT_EQ(lCut.mExitCode, 1);
+    EXPECT_NE(lCut.mOut.find("***** Failure during disassembly *****"), std::string::npos) << lCut.mOut;
+    EXPECT_EQ(lCut.mErr.rfind("error: ", 0), 0u) << lCut.mErr;
+    std::filesystem::remove(lPath);
+    std::filesystem::remove(lShort);
+}
+
+TEST_F(Quillc, FailsCleanlyOnEverythingElse) {
+    const std::string lGarbage = "not a binary\n";
+    const auto lGarbagePath = WriteFile("quillc_test_garbage.txt", lGarbage.data(), lGarbage.size());
+    const std::string lCpp = "Header version: 1\nBinary name: g\nBinary type: C++\nCompiler version: 44\n"
+                             "Backend version: 1\nTarget platform: Win64(64 bits)\n<<BEGIN BINARY>>\nint x;\n";
+    const auto lCppPath = WriteFile("quillc_test_cpp.txt", lCpp.data(), lCpp.size());
+    struct Case {
+        std::string mArguments;
+        int mExitCode;
+        std::string mErrorStart;
+    };
+    const Case kCases[] = {
+        {"--help", 0, ""},
+        {"", 2, "error: nothing to do"},
+        {"--frobnicate", 2, "error: "},
+        {"--disassemble", 2, "error: "},
+        {"--disassemble /no/such/file", 2, "error: cannot open /no/such/file: "},
+        {"--disassemble '" + lGarbagePath.string() + "'", 1,
+         "error: " + lGarbagePath.string() + " is not a compiled binary: No text header"},
+        {"--disassemble '" + lCppPath.string() + "'", 1,
+         "error: " + lCppPath.string() + " holds a C++ binary; only Quill VM programs can be disassembled"},
+    };
+    for (const Case& lCase : kCases) {
+        const QuillcRun lRun = RunQuillc(lCase.mArguments);
+        EXPECT_EQ(lRun.mExitCode, lCase.mExitCode) << lCase.mArguments;
+        EXPECT_EQ(lRun.mErr.substr(0, lCase.mErrorStart.size()), lCase.mErrorStart) << lCase.mArguments;
+    }
+    EXPECT_NE(RunQuillc("--help").mOut.find("--disassemble FILE"), std::string::npos);
+    std::filesystem::remove(lGarbagePath);
+    std::filesystem::remove(lCppPath);
+}
+
+} // namespace
