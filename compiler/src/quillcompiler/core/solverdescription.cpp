@@ -1,5 +1,6 @@
 #include "quillcompiler/core/solverdescription.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace quill::compiler::core {
@@ -20,11 +21,15 @@ SolverDescription ParseSolverDescription(const std::string& in_rText) {
         case 'f': lDescription.mNoResultAssign = true; break;
         case 'i': lDescription.mIndirect = true; break;
         case 'p': {
-            const char lDigit = i + 1 < lAt ? in_rText[i + 1] : '\0';
-            if (lDigit < '0' || lDigit > '9')
+            // As many digits as the writer wrote.
+            std::string::size_type lEnd = i + 1;
+            std::int64_t lValue = 0;
+            while (lEnd < lAt && in_rText[lEnd] >= '0' && in_rText[lEnd] <= '9' && lValue <= INT32_MAX)
+                lValue = lValue * 10 + (in_rText[lEnd++] - '0');
+            if (lEnd == i + 1 || lValue > INT32_MAX)
                 throw std::out_of_range("invalid string position");
-            lDescription.mResultPort = lDigit - '0';
-            ++i;
+            lDescription.mResultPort = static_cast<std::int32_t>(lValue);
+            i = lEnd - 1;
             break;
         }
         default: break;

@@ -6,7 +6,7 @@
 namespace quill::compiler::core {
 
 // The native function a CallSolverOperator calls, as its function text carries it: the letters of
-// the set flags (c, s, t, e, f, i in that order), "p" and one digit when a port has the result
+// the set flags (c, s, t, e, f, i in that order), "p" and the decimal index when a port has the result
 // role, then "@" and the name. A text without "@" is a bare name.
 struct SolverDescription {
     std::string mName;
@@ -19,8 +19,9 @@ struct SolverDescription {
     std::int32_t mResultPort = -1; // p, -1 when none
 };
 
-// Reads a function text. Letters other than the six flags and "p" are ignored before "@"; a "p"
-// without a decimal digit after it (before "@") raises std::out_of_range "invalid string position".
+// Reads a function text. Letters other than the six flags and "p" are ignored before "@"; "p"
+// takes every decimal digit after it. A "p" without a digit after it (before "@"), or with a
+// number past the 32-bit range, raises std::out_of_range "invalid string position".
 SolverDescription ParseSolverDescription(const std::string& in_rText);
 
 // Writes the text form into out_rText and returns it.
