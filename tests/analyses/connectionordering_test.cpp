@@ -66,7 +66,8 @@ protected:
         int lNumber = 0;
         for (const Access& lAccess : in_accesses) {
             const std::string lName = "o" + std::to_string(lNumber++);
-            core::Operator* lOperator = MakeOperator(lName.c_str(), {Any("p", lAccess.mPortType, lAccess.mRead, lAccess.mWrite)});
+            core::Operator* lOperator =
+                MakeOperator(lName.c_str(), {Any("p", lAccess.mPortType, lAccess.mRead, lAccess.mWrite)});
             link(lOperator, "p", lData, lAccess.mAt);
         }
         return lData;

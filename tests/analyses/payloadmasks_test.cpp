@@ -120,6 +120,10 @@ TEST_F(PayloadMaskTest, SharedOperationTable) {
         const char* mResult;
     };
     const auto Text = [](const core::ExecutionConditionMask& in_rMask) { return MaskText(in_rMask); };
+    // The answer of an operation, then the mask it left (read after the operation ran).
+    const auto Answer = [](bool in_bAnswer, const core::ExecutionConditionMask& in_rMask) {
+        return std::to_string(in_bAnswer) + MaskText(in_rMask);
+    };
     const std::vector<Case> lCases = {
         {"FindContaining of a path inside an entry", "{a:1, b:2}",
          [&](auto& m) { return core::testing::PathText(core::FindContaining(m, Path("a.x"))->first); }, "a"},
@@ -135,15 +139,15 @@ TEST_F(PayloadMaskTest, SharedOperationTable) {
          },
          "{b:1}"},
         {"SubtractAndTest replaces the other's paths", "{(root):1}",
-         [&](auto& m) { const bool r = core::SubtractAndTest(m, C("{a.x:3}")); return std::to_string(r) + Text(m); },
+         [&](auto& m) { return Answer(core::SubtractAndTest(m, C("{a.x:3}")), m); },
          "1{a.x:3, a.y:1, b:1, c:1}"},
         {"SubtractAndTest with nothing to do", "{a:1}",
-         [&](auto& m) { const bool r = core::SubtractAndTest(m, C("{}")); return std::to_string(r) + Text(m); }, "0{a:1}"},
+         [&](auto& m) { return Answer(core::SubtractAndTest(m, C("{}")), m); }, "0{a:1}"},
         {"MergeAt moves the source under another path", "{b:1}",
-         [&](auto& m) { const bool r = core::MergeAt(m, C("{a.x:2, b:3}"), Path("b"), Path("c")); return std::to_string(r) + Text(m); },
+         [&](auto& m) { return Answer(core::MergeAt(m, C("{a.x:2, b:3}"), Path("b"), Path("c")), m); },
          "1{b:1, c:3}"},
         {"MergeAt of an empty source", "{b:1}",
-         [&](auto& m) { const bool r = core::MergeAt(m, C("{}"), Path("a"), Path("a")); return std::to_string(r) + Text(m); },
+         [&](auto& m) { return Answer(core::MergeAt(m, C("{}"), Path("a"), Path("a")), m); },
          "0{b:1}"},
         {"CollectItems combines entries inside the path", "{a.x:1, a.y:2, b:3}",
          [&](auto& m) {
@@ -163,12 +167,10 @@ TEST_F(PayloadMaskTest, SharedOperationTable) {
          [&](auto& m) { core::AssignOver(m, MakeMask(T("SABC"), "{a.x, c}"), {3}); return Text(m); },
          "{a.x:3, a.y:1, b:1, c:3}"},
         {"MergeItemOver a plain mask", "{a:2}",
-         [&](auto& m) {
-             const bool r = core::MergeItemOver(m, MakeMask(T("SABC"), "{a.x, b}"), {1}); return std::to_string(r) + Text(m);
-         },
+         [&](auto& m) { return Answer(core::MergeItemOver(m, MakeMask(T("SABC"), "{a.x, b}"), {1}), m); },
          "1{a.x:2, a.y:2, b:1}"},
         {"SubtractPaths of a plain mask", "{(root):1}",
-         [&](auto& m) { const bool r = core::SubtractPaths(m, MakeMask(T("SABC"), "{a.y, b}")); return std::to_string(r) + Text(m); },
+         [&](auto& m) { return Answer(core::SubtractPaths(m, MakeMask(T("SABC"), "{a.y, b}")), m); },
          "1{a.x:1, c:1}"},
     };
     for (const Case& lCase : lCases) {
