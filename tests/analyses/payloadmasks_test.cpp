@@ -42,12 +42,12 @@ protected:
     core::ResourceSet Resources(const std::vector<int>& in_indices) {
         core::ResourceSet lSet;
         for (int lIndex : in_indices)
-            lSet.Merge(core::ResourceSet(&mPool, mRecords.at(lIndex).Get()));
+            lSet.Merge(core::ResourceSet(&mPool, mRecords.at(lIndex)));
         return lSet;
     }
     static std::string SetText(const core::ResourceSet& in_rSet) {
         std::string lText = "[";
-        for (const core::ParameterRecord* lRecord : in_rSet)
+        for (const core::ParameterRecordRef& lRecord : in_rSet)
             lText += (lText.size() > 1 ? "," : "") + static_cast<const std::string&>(lRecord->GetName());
         return lText + "]";
     }
@@ -68,7 +68,7 @@ protected:
 
     // The pool outlives the sets of a test; the records outlive the pool.
     std::vector<core::ParameterRecordRef> mRecords;
-    core::ResourceSet::Pool mPool;
+    core::ResourceSetPool mPool;
 };
 
 // Merging two condition masks: the larger condition wins on every sub-element both cover.

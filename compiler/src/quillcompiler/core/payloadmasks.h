@@ -7,14 +7,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "quillcompiler/core/callgroup.h"
 #include "quillcompiler/core/mask.h"
-#include "quillcompiler/core/parameterrecord.h"
-#include "quillcompiler/core/sharedsortedset.h"
+#include "quillcompiler/core/resourceset.h"
 #include "quillcompiler/core/typepath.h"
 
 namespace quill::compiler::core {
-
-class CallGroup;
 
 // A payload mask: a Type and one item per sub-path.
 template <class Item>
@@ -39,28 +37,9 @@ struct MaskItemRules<SExecutionCondition> {
     static bool AreEqual(const SExecutionCondition& in_rA, const SExecutionCondition& in_rB) { return in_rA == in_rB; }
 };
 
-// Call groups are ordered by their names, so that no set order depends on addresses. The group
-// type is named only where a set of groups is compared.
-struct CallGroupOrder {
-    template <class Group>
-    bool operator()(const Group* in_pA, const Group* in_pB) const {
-        return in_pA->GetName() < in_pB->GetName();
-    }
-};
-
-// Resources (local parameters) are ordered by name, plain text order; equal names are one resource.
-struct ResourceOrder {
-    bool operator()(const ParameterRecord* in_pA, const ParameterRecord* in_pB) const {
-        return in_pA->GetName() < in_pB->GetName();
-    }
-};
-
-using CallGroupSet = SharedSortedSet<CallGroup*, CallGroupOrder>;
-using ResourceSet = SharedSortedSet<ParameterRecord*, ResourceOrder>;
-
-// The call groups that pull one sub-path.
+// The call groups that pull one sub-path (ordered by the groups' DataIDs).
 struct SCallGroupsSetLayoutItem {
-    CallGroupSet mCallGroups;
+    GroupSet mCallGroups;
 
     bool operator==(const SCallGroupsSetLayoutItem&) const = default;
 };
