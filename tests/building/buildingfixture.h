@@ -34,6 +34,7 @@ inline dm::LibraryResult BuildBuildingLibrary() {
     b.Struct("Vec2").Member("x", "Float").Member("y", "Float");
     b.Struct("SABC").Member("a", "Vec2").Member("b", "Int32").Member("c", "Int32");
     b.Struct("Shape").Member("pos", "Vec2").Member("id", "Int32");
+    b.Struct("SABCHolder").Member("a", "Vec2").Member("b", "Float").Member("inner", "SABC");
     b.Struct("Base").Member("id", "Int32");
     b.Struct("Derived").Member("id", "Int32").IsA("Base");
     b.Reference("FloatRef", "Float");
