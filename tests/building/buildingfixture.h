@@ -50,7 +50,9 @@ inline dm::LibraryResult BuildBuildingLibrary() {
     b.Struct("Managed").Member("v", "Float").Lifespan("Job", "Job", "", "Job");
     b.Struct("HasManaged").Member("k", "Int32").Member("m", "Managed");
     b.Enum("Mode", {{"Off", 0}, {"On", 1}});
-    // Items sharing names across kinds: a compound and a global constant, a solver and a type.
+    // Items sharing names across kinds: a solver, a compound and a global constant; a solver and a
+    // type. The solver comes first in the library.
+    b.Solver("Shared").Output("out", "Int32");
     b.Compound("Shared");
     b.GlobalConstant("Shared", "Int32").Value("3");
     b.Solver("Vec2").Input("in", "Float").Output("out", "Float");
