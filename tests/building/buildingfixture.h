@@ -34,6 +34,7 @@ inline dm::LibraryResult BuildBuildingLibrary() {
     b.Struct("Vec2").Member("x", "Float").Member("y", "Float");
     b.Struct("SABC").Member("a", "Vec2").Member("b", "Int32").Member("c", "Int32");
     b.Struct("Shape").Member("pos", "Vec2").Member("id", "Int32");
+    b.Struct("SABCHolder").Member("a", "Vec2").Member("b", "Float").Member("inner", "SABC");
     b.Struct("Base").Member("id", "Int32");
     b.Struct("Derived").Member("id", "Int32").IsA("Base");
     b.Reference("FloatRef", "Float");
@@ -49,7 +50,9 @@ inline dm::LibraryResult BuildBuildingLibrary() {
     b.Struct("Managed").Member("v", "Float").Lifespan("Job", "Job", "", "Job");
     b.Struct("HasManaged").Member("k", "Int32").Member("m", "Managed");
     b.Enum("Mode", {{"Off", 0}, {"On", 1}});
-    // Items sharing names across kinds: a compound and a global constant, a solver and a type.
+    // Items sharing names across kinds: a solver, a compound and a global constant; a solver and a
+    // type. The solver comes first in the library.
+    b.Solver("Shared").Output("out", "Int32");
     b.Compound("Shared");
     b.GlobalConstant("Shared", "Int32").Value("3");
     b.Solver("Vec2").Input("in", "Float").Output("out", "Float");

@@ -13,13 +13,33 @@ using CompileContextTest = BuildingFixture;
 dm::ItemType KindOf(const dm::ItemAccessor& in_rItem) { return in_rItem.GetItemID().GetType(); }
 
 TEST_F(CompileContextTest, EarlierKindWinsASharedName) {
-    // Function names are unique across the function kinds, so the order shows between a compound
-    // and a global constant, and between a solver and a type.
-    EXPECT_EQ(KindOf(mContext->CollectLibraryItems("Shared")), dm::QuillType::gCompound);
-    EXPECT_EQ(KindOf(mContext->CollectLibraryItems("Vec2")), dm::QuillType::gSolver);
-    EXPECT_EQ(KindOf(mContext->CollectLibraryItems("Float")), dm::LibType::gType);
-    // Names carry their folder path.
-    EXPECT_EQ(KindOf(mContext->CollectLibraryItems("Tools/Other")), dm::QuillType::gSolver);
+    const struct {
+        const char* mName;
+        dm::ItemType mKind;
+    } kCases[] = {
+        // A solver, a compound and a global constant: the compound, though the solver comes first.
+        {"Shared", dm::QuillType::gCompound},
+        {"Vec2", dm::QuillType::gSolver},
+        {"Float", dm::LibType::gType},
+        // Names carry their folder path.
+        {"Tools/Other", dm::QuillType::gSolver},
+    };
+    const dm::ItemLibraryAccessor lLibrary = mLibrary->GetAccessor();
+    for (const auto& lCase : kCases) {
+        SCOPED_TRACE(lCase.mName);
+        const dm::ItemAccessor lFound = mContext->CollectLibraryItems(lCase.mName);
+        ASSERT_EQ(KindOf(lFound), lCase.mKind);
+        // The very item of that kind and name.
+        std::size_t lMatches = 0;
+        for (const dm::ItemAccessor& lItem : lLibrary.GetTOC(lCase.mKind)) {
+            std::string lName;
+            if (lLibrary.GetItemName(lItem, lName, true, nullptr) && lName == lCase.mName) {
+                EXPECT_EQ(lFound.GetItemID(), lItem.GetItemID());
+                ++lMatches;
+            }
+        }
+        EXPECT_EQ(lMatches, 1u);
+    }
     EXPECT_FALSE(mContext->CollectLibraryItems("Other").IsValid());
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "quill/datamodel/items.h"
 #include "quill/datamodel/librarybuilder.h"
@@ -111,7 +112,9 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
          "/items/0: the key \"inputs\" does not apply to an item of kind \"globalConstant\""},
         {Library(R"({"kind": "solver", "name": ""})"),
          "/items/0/name: an item name must be a non-empty text without control characters, at most 1024 bytes"},
-        {Library(std::string(kSolver) + "," + kSolver), "/items/1/name: duplicate function name \"S\""},
+        {Library(std::string(kSolver) + "," + kSolver), "/items/1/name: duplicate solver name \"S\""},
+        {Library(R"({"kind": "compound", "name": "Slot"}, {"kind": "solver", "name": "Slot"})"),
+         "/items/1/name: duplicate solver name \"Slot\""},
         {Library(R"({"kind": "solver", "name": "S", "uid": "nope"})"),
          "/items/0/uid: invalid UID \"nope\" (36 characters \"XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX\", not all zero)"},
         {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Flot"}]})"),
@@ -137,6 +140,14 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
          "/items/1/portMap/i: solver \"S\" has no input port \"q\""},
         {Library(node + R"({"id": 5, "name": "n", "function": "Missing"}]})"),
          "/items/1/nodes/0/function: unknown function \"Missing\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "S", "functionKind": "compound"}]})"),
+         "/items/1/nodes/0/function: unknown compound \"S\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "S", "functionKind": "type"}]})"),
+         "/items/1/nodes/0/functionKind: unknown function kind \"type\" (one of solver, polymorphicSolver, compound, "
+         "proxy, forwardingFunction, builtinFunction)"},
+        {Library(R"({"kind": "compound", "name": "If", "nodes": [{"id": 5, "name": "n", "function": "If"}]})"),
+         "/items/0/nodes/0/function: the function name \"If\" is ambiguous (builtinFunction, compound); give the "
+         "function kind"},
         {Library(node + R"({"id": 0, "name": "n", "function": "S"}]})"), "/items/1/nodes/0/id: a node id must not be 0"},
         {Library(node + R"({"id": 1, "name": "n", "function": "S"}]})"), "/items/1/nodes/0/id: duplicate node id 1"},
         {Library(node + R"({"id": 5, "name": "n", "function": "S", "defaults": {"o": {}}}]})"),
@@ -175,6 +186,35 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
         EXPECT_FALSE(result.mLibrary) << c.mText;
         EXPECT_EQ(result.mError.ToString(), c.mError) << c.mText;
     }
+}
+
+TEST(DataModelItemsLoader, NamesAreUniquePerKindAndNodesSayWhichKindTheyMean) {
+    // A solver, a compound and a built-in function share the name "If"; each node picks one.
+    const LibraryResult result = LoadItemLibraryText(Library(R"(
+        {"kind": "solver", "name": "If", "inputs": [{"name": "i", "type": "V"}]},
+        {"kind": "compound", "name": "If", "nodes": [
+            {"id": 5, "name": "s", "function": "If", "functionKind": "solver"},
+            {"id": 6, "name": "b", "function": "If", "functionKind": "builtinFunction", "portTypes": {"then": "V"}}]},
+        {"kind": "compound", "name": "Main", "nodes": [
+            {"id": 5, "name": "c", "function": "If", "functionKind": "compound"},
+            {"id": 6, "name": "p", "function": "Passthrough"}]})"));
+    ASSERT_TRUE(result) << result.mError.ToString();
+    ItemLibraryAccessor library = result.mLibrary->GetAccessor();
+    const auto kindOf = [](const NodeAccessor& in_rNode) { return in_rNode.GetFunctionAccessor().GetItemAccessor().GetItemID().GetType(); };
+    std::vector<ItemType> kinds;
+    for (const ItemAccessor& item : library.GetTOC(QuillType::gCompound)) {
+        const CompoundAccessor compound = FunctionAccessor(item).GetCompoundAccessor();
+        for (const NodeAccessor& node : compound.GetNodes())
+            kinds.push_back(kindOf(node));
+    }
+    EXPECT_EQ(kinds, (std::vector<ItemType>{QuillType::gSolver, QuillType::gBuiltinFunction, QuillType::gCompound,
+                                            QuillType::gBuiltinFunction}));
+    // The builder refuses a kind that is not one of a function.
+    LibraryBuilder builder;
+    builder.Solver("S");
+    builder.Compound("C").Node(5, "n", "S").FunctionKind(LibType::gType);
+    EXPECT_EQ(builder.Build().mError.ToString(), "/items/1/nodes/0/functionKind: the kind " +
+                                                     std::to_string(LibType::gType) + " is not a function kind");
 }
 
 TEST(DataModelItemsLoader, AComplexLibraryWithoutAnimationDeltaRejectsItsTypes) {

@@ -48,6 +48,11 @@ NodeBuilder NodeBuilder::AddOutput(PortSpec in_port) {
     return *this;
 }
 
+NodeBuilder NodeBuilder::FunctionKind(ItemType in_kind) {
+    mBuilder->GetItem(mItem).mNodes[mNode].mFunctionKind = in_kind;
+    return *this;
+}
+
 ItemBuilder ItemBuilder::Input(PortSpec in_port) {
     mBuilder->GetItem(mIndex).mInputs.push_back(std::move(in_port));
     return *this;
@@ -233,6 +238,7 @@ const char* KindName(ItemType in_kind) {
     case QuillType::gProxy: return "proxy";
     case QuillType::gForwardingFunction: return "forwardingFunction";
     case QuillType::gGlobalConstant: return "globalConstant";
+    case QuillType::gBuiltinFunction: return "builtinFunction";
     default: return "item";
     }
 }
@@ -295,8 +301,8 @@ private:
         if (!detail::IsPlainText(in_rItem.mName))
             Fail(path + "/name", TextRule("an item name"));
         const bool isConstant = in_rItem.mKind == QuillType::gGlobalConstant;
-        if (!isConstant && mLibrary.FindFunctionIndex(in_rItem.mName) != kNoItem)
-            Fail(path + "/name", "duplicate function name " + Quote(in_rItem.mName));
+        if (!isConstant && mLibrary.FindFunctionIndex(in_rItem.mName, in_rItem.mKind) != kNoItem)
+            Fail(path + "/name", std::string("duplicate ") + KindName(in_rItem.mKind) + " name " + Quote(in_rItem.mName));
         if (isConstant && !mConstantNames.insert(in_rItem.mName).second)
             Fail(path + "/name", "duplicate constant name " + Quote(in_rItem.mName));
         ItemID id;
@@ -441,7 +447,7 @@ private:
                 Fail(path + "/portMap", "a port map needs a specialization");
             return;
         }
-        const std::uint32_t target = mLibrary.FindFunctionIndex(*in_rItem.mSpecialization);
+        const std::uint32_t target = mLibrary.FindFunctionIndex(*in_rItem.mSpecialization, QuillType::gSolver);
         const auto* solver = dynamic_cast<const detail::SolverItem*>(mLibrary.FindItem(target));
         if (solver == nullptr)
             Fail(path + "/specialization", "unknown solver " + Quote(*in_rItem.mSpecialization) + " (a concrete solver)");
@@ -519,9 +525,7 @@ private:
             detail::NodeRecord node;
             node.mID = declared.mID;
             node.mName = declared.mName;
-            node.mFunction = mLibrary.FindFunctionIndex(declared.mFunction);
-            if (node.mFunction == kNoItem)
-                Fail(nodePath + "/function", "unknown function " + Quote(declared.mFunction));
+            node.mFunction = ResolveNodeFunction(declared, nodePath);
             const std::uint32_t index = addNode(std::move(node), nodePath);
             io_rCompound.mNodes.push_back(index);
             FillNode(declared, index, nodePath);
@@ -529,6 +533,30 @@ private:
         std::set<std::uint64_t> ids;
         for (std::size_t i = 0; i < in_rItem.mConnections.size(); ++i)
             AddConnection(io_rCompound, in_rItem.mConnections[i], path + "/connections/" + std::to_string(i), ids);
+    }
+
+    // A bare name must name one function item; with a kind, the item of that kind.
+    std::uint32_t ResolveNodeFunction(const Declaration::Node& in_rNode, const std::string& in_path) const {
+        if (in_rNode.mFunctionKind) {
+            const ItemType kind = *in_rNode.mFunctionKind;
+            if (!detail::IsFunctionKind(kind))
+                Fail(in_path + "/functionKind", "the kind " + std::to_string(kind) + " is not a function kind");
+            const std::uint32_t index = mLibrary.FindFunctionIndex(in_rNode.mFunction, kind);
+            if (index == kNoItem)
+                Fail(in_path + "/function", std::string("unknown ") + KindName(kind) + " " + Quote(in_rNode.mFunction));
+            return index;
+        }
+        const std::vector<std::uint32_t>& indices = mLibrary.FindFunctionIndices(in_rNode.mFunction);
+        if (indices.empty())
+            Fail(in_path + "/function", "unknown function " + Quote(in_rNode.mFunction));
+        if (indices.size() > 1) {
+            std::string kinds;
+            for (std::uint32_t index : indices)
+                kinds += (kinds.empty() ? "" : ", ") + std::string(KindName(mLibrary.FindItem(index)->mID.GetType()));
+            Fail(in_path + "/function", "the function name " + Quote(in_rNode.mFunction) + " is ambiguous (" + kinds +
+                                            "); give the function kind");
+        }
+        return indices.front();
     }
 
     void FillNode(const Declaration::Node& in_rDeclared, std::uint32_t in_node, const std::string& in_path) {

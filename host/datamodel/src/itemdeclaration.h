@@ -16,6 +16,8 @@ struct LibraryBuilder::ItemDeclaration {
         std::uint64_t mID = 0;
         std::string mName;
         std::string mFunction;
+        // Needed when the function's name belongs to more than one kind.
+        std::optional<ItemType> mFunctionKind;
         std::string mPath;
         std::vector<std::pair<std::string, std::string>> mDefaults;
         std::vector<std::pair<std::string, std::string>> mPortTypes;

@@ -112,7 +112,7 @@ std::uint32_t ItemLibrary::Impl::AddItem(std::unique_ptr<detail::Item> in_item) 
     if (in_item->mID.GetType() == LibType::gType)
         mTypesByName.emplace(in_item->mName, index);
     else if (detail::IsFunctionKind(in_item->mID.GetType()))
-        mFunctionsByName.emplace(in_item->mName, index);
+        mFunctionsByName[in_item->mName].push_back(index);
     mItems.push_back(std::move(in_item));
     return index;
 }
@@ -139,9 +139,17 @@ const detail::FunctionItem* ItemLibrary::Impl::FindFunction(std::uint32_t in_ind
                                                                           : nullptr;
 }
 
-std::uint32_t ItemLibrary::Impl::FindFunctionIndex(std::string_view in_name) const {
+const std::vector<std::uint32_t>& ItemLibrary::Impl::FindFunctionIndices(std::string_view in_name) const {
+    static const std::vector<std::uint32_t> kNone;
     const auto found = mFunctionsByName.find(in_name);
-    return found == mFunctionsByName.end() ? detail::kNoItem : found->second;
+    return found == mFunctionsByName.end() ? kNone : found->second;
+}
+
+std::uint32_t ItemLibrary::Impl::FindFunctionIndex(std::string_view in_name, ItemType in_kind) const {
+    for (std::uint32_t index : FindFunctionIndices(in_name))
+        if (mItems[index]->mID.GetType() == in_kind)
+            return index;
+    return detail::kNoItem;
 }
 
 const detail::NodeRecord* ItemLibrary::Impl::FindNode(std::uint32_t in_index) const {

@@ -267,8 +267,10 @@ public:
     bool TakeStaticArrayElements(std::uint64_t in_count);
 
     const detail::FunctionItem* FindFunction(std::uint32_t in_index) const;
-    // The function item of that name; kNoItem when there is none.
-    std::uint32_t FindFunctionIndex(std::string_view in_name) const;
+    // The function items of that name, one per kind at most, in library order.
+    const std::vector<std::uint32_t>& FindFunctionIndices(std::string_view in_name) const;
+    // The function item of that name and kind; kNoItem when there is none.
+    std::uint32_t FindFunctionIndex(std::string_view in_name, ItemType in_kind) const;
     detail::Item& GetMutableItem(std::uint32_t in_index) { return *mItems[in_index]; }
 
     const detail::NodeRecord* FindNode(std::uint32_t in_index) const;
@@ -294,7 +296,7 @@ private:
     std::map<std::string, std::uint32_t, std::less<>> mTypesByName;
     std::map<std::string, std::uint32_t> mDerived;
     std::uint64_t mStaticArrayElements = 0;
-    std::map<std::string, std::uint32_t, std::less<>> mFunctionsByName;
+    std::map<std::string, std::vector<std::uint32_t>, std::less<>> mFunctionsByName;
     std::vector<detail::NodeRecord> mNodes;
     // Grows on queries (member ports); a deque keeps the records in place.
     std::deque<detail::PortRecord> mPorts;

@@ -574,11 +574,33 @@ private:
         }
     }
 
+    static ItemType ReadFunctionKind(const Json& in_rNode, const std::string& in_path) {
+        static const std::vector<std::pair<const char*, ItemType>> kFunctionKinds = {
+            {"solver", QuillType::gSolver},
+            {"polymorphicSolver", QuillType::gPolymorphicSolver},
+            {"compound", QuillType::gCompound},
+            {"proxy", QuillType::gProxy},
+            {"forwardingFunction", QuillType::gForwardingFunction},
+            {"builtinFunction", QuillType::gBuiltinFunction},
+        };
+        const std::string kindName = GetText(in_rNode, in_path, "functionKind");
+        std::string names;
+        for (const auto& [known, kind] : kFunctionKinds) {
+            if (kindName == known)
+                return kind;
+            names += (names.empty() ? "" : ", ") + std::string(known);
+        }
+        Fail(Child(in_path, "functionKind"), "unknown function kind " + Quote(kindName) + " (one of " + names + ")");
+    }
+
     static void ReadNode(ItemBuilder& io_rCompound, const Json& in_rNode, const std::string& in_path) {
         GetObject(in_rNode, in_path);
-        CheckKeys(in_rNode, in_path, {"id", "name", "function", "defaults", "portTypes", "addInputs", "addOutputs"}, {});
+        CheckKeys(in_rNode, in_path,
+                  {"id", "name", "function", "functionKind", "defaults", "portTypes", "addInputs", "addOutputs"}, {});
         NodeBuilder node = io_rCompound.Node(GetId(in_rNode, in_path, "id"), GetText(in_rNode, in_path, "name"),
                                              GetText(in_rNode, in_path, "function"));
+        if (in_rNode.contains("functionKind"))
+            node.FunctionKind(ReadFunctionKind(in_rNode, in_path));
         for (auto& [port, value] : ReadMap(in_rNode, in_path, "defaults", AsJsonText))
             node.Default(std::move(port), std::move(value));
         for (auto& [port, type] : ReadMap(in_rNode, in_path, "portTypes", AsString))

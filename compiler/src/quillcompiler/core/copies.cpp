@@ -1,14 +1,18 @@
 #include "quillcompiler/core/copies.h"
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <boost/format.hpp>
 
+#include "quillcompiler/core/connection.h"
 #include "quillcompiler/core/copyoperator.h"
 #include "quillcompiler/core/graph.h"
 #include "quillcompiler/core/portconnection.h"
 #include "quillcompiler/core/simdelementaccess.h"
 #include "quillcompiler/core/typecompatibility.h"
+#include "quillcompiler/exceptions.h"
 
 namespace quill::compiler::core {
 
@@ -30,17 +34,94 @@ std::size_t ContainerDepth(const Data& in_rData, const TypePath& in_rPrefix) {
     return TypeAtPath(in_rData, in_rPrefix).GetContainerNesting().size();
 }
 
+// Every copy operator of the graph builders is made here.
+CopyOperator* NewCopyOperator(Graph& io_rGraph, const DataID& in_rName, const Type& in_rType, bool in_bInitOnly) {
+    auto* lCopy = new CopyOperator(in_rName, in_rType, &io_rGraph);
+    lCopy->SetInitOnly(in_bInitOnly);
+    return lCopy;
+}
+
 // Makes the copy operator of that name and connects its two ports.
 bool MakeNamedCopy(Graph& io_rGraph, const DataID& in_rName, const HData& in_source, const HData& in_target,
                    const TypePath& in_rSourcePath, const TypePath& in_rTargetPath, bool in_bInitOnly) {
-    auto* lCopy = new CopyOperator(in_rName, TypeAtPath(*in_source.Get(), in_rSourcePath), &io_rGraph);
-    lCopy->SetInitOnly(in_bInitOnly);
+    CopyOperator* lCopy =
+        NewCopyOperator(io_rGraph, in_rName, TypeAtPath(*in_source.Get(), in_rSourcePath), in_bInitOnly);
     if (!ConnectPort(lCopy->GetPorts()[0], in_source, TypePath::kRootPath, in_rSourcePath))
         return false;
     return ConnectPort(lCopy->GetPorts()[1], in_target, TypePath::kRootPath, in_rTargetPath);
 }
 
+DataConnector* AppendNewConnection(OperatorPort& io_rPort) {
+    auto* lConnection = new Connection();
+    io_rPort.AppendConnector(lConnection->GetOperatorConnector(), TypePath::kRootPath);
+    return lConnection->GetDataConnector();
+}
+
+// One portion copy: the place it takes in the target and its type there.
+struct PortionCopy {
+    TypePath mSourcePath;
+    TypePath mTargetPath;
+    Type mType;
+};
+
+// The copies of InsertPortionCopies, checked before any is made.
+std::vector<PortionCopy> PlanPortionCopies(bool in_bFromSource, const Mask& in_rPortions, const Data& in_rSource,
+                                           const Data& in_rTarget, const TypePath& in_rSourcePrefix,
+                                           const TypePath& in_rTargetPrefix) {
+    if (!(in_rPortions.GetType() == in_rSource.GetType()))
+        throw std::runtime_error("in_rPortions.GetType() == in_pSource->GetType()");
+    std::vector<PortionCopy> lCopies;
+    for (const auto& lEntry : in_rPortions) {
+        const TypePath& lPath = lEntry.first;
+        const ETypePathRelation lRelation = lPath.Compare(in_rSourcePrefix);
+        if (lRelation != ETypePathRelation_Inside && lRelation != ETypePathRelation_Equal)
+            throw std::runtime_error("in_rSourcePrefix is a prefix of every portion");
+        PortionCopy lCopy{lPath, in_rTargetPrefix + in_rSourcePrefix.StripPrefix(lPath),
+                          TypeAtPath(in_rSource, lPath)};
+        const Type lTargetType = TypeAtPath(in_rTarget, lCopy.mTargetPath);
+        const bool lJoins = in_bFromSource ? CanCopy(lCopy.mType, lTargetType) : CanCopy(lTargetType, lCopy.mType);
+        if (!lCopy.mType.IsDefined() || !lJoins)
+            throw CompilerError("Cannot perform connection", in_rTarget.GetName());
+        lCopies.push_back(lCopy);
+    }
+    return lCopies;
+}
+
 } // namespace
+
+CopyOperator* InsertCopyOperator(Graph& io_rGraph, const DataID& in_rName, const Type& in_rType,
+                                 DataConnector*& out_pReadEnd, DataConnector*& out_pWriteEnd) {
+    CopyOperator* lCopy = NewCopyOperator(io_rGraph, in_rName, in_rType, false);
+    out_pReadEnd = AppendNewConnection(*lCopy->GetPorts()[0]);
+    out_pWriteEnd = AppendNewConnection(*lCopy->GetPorts()[1]);
+    return lCopy;
+}
+
+void InsertPortionCopies(Graph& io_rGraph, Port::ConnectorRange& out_rRange, bool in_bFromSource,
+                         const Mask& in_rPortions, const std::string& in_rPostfix, Data* in_pSource,
+                         Port::iterator in_sourcePosition, Data* in_pTarget, Port::iterator in_targetPosition,
+                         const TypePath& in_rSourcePrefix, const TypePath& in_rTargetPrefix) {
+    if (in_pSource == nullptr || in_pTarget == nullptr)
+        throw std::runtime_error("in_pSource != nullptr && in_pTarget != nullptr");
+    const std::vector<PortionCopy> lCopies =
+        PlanPortionCopies(in_bFromSource, in_rPortions, *in_pSource, *in_pTarget, in_rSourcePrefix, in_rTargetPrefix);
+    out_rRange = {in_targetPosition, in_targetPosition};
+    bool lFirst = true;
+    for (const PortionCopy& lCopy : lCopies) {
+        const DataID lName =
+            in_pSource->GetName() + sharedstring(in_rPostfix) + sharedstring(lCopy.mSourcePath.ToString());
+        DataConnector* lReadEnd = nullptr;
+        DataConnector* lWriteEnd = nullptr;
+        InsertCopyOperator(io_rGraph, lName, lCopy.mType, lReadEnd, lWriteEnd);
+        DataConnector* lSourceEnd = in_bFromSource ? lReadEnd : lWriteEnd;
+        DataConnector* lTargetEnd = in_bFromSource ? lWriteEnd : lReadEnd;
+        in_pSource->InsertConnector(in_sourcePosition, lSourceEnd, lCopy.mSourcePath);
+        const Port::iterator lInserted = in_pTarget->InsertConnector(in_targetPosition, lTargetEnd, lCopy.mTargetPath);
+        if (lFirst)
+            out_rRange.first = lInserted;
+        lFirst = false;
+    }
+}
 
 bool CanCopy(const Type& in_rSourceType, const Type& in_rTargetType) {
     return AreTypesCompatible(in_rSourceType, in_rTargetType, true, false) &&

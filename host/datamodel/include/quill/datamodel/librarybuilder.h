@@ -81,6 +81,9 @@ public:
     // Ports of this node only (built-in functions with a variable number of ports).
     NodeBuilder AddInput(PortSpec in_port);
     NodeBuilder AddOutput(PortSpec in_port);
+    // The kind of the node's function (a function kind: QuillType::gSolver, gCompound, ...);
+    // needed when items of several kinds carry the function's name.
+    NodeBuilder FunctionKind(ItemType in_kind);
 
 private:
     friend class ItemBuilder;
