@@ -10,7 +10,7 @@ namespace {
 class HomogenizationTest : public RewritesFixture {
 protected:
     RewriteOutcome Homogenize(Data* in_pData, const Mask& in_rResult) {
-        RewriteOutcome lOutcome = HomogenizeSharedData(G(), B(), P(), in_pData, in_rResult, false, 0);
+        RewriteOutcome lOutcome = HomogenizeSharedData(G(), B(), Bind(), in_pData, in_rResult, false, 0);
         ExpectWellFormed();
         return lOutcome;
     }
@@ -19,8 +19,8 @@ protected:
     // The bind operator's ports after the five fixed ones, as "name:read/write".
     std::string BindingPorts() {
         std::string lText;
-        for (std::size_t i = BindOperator::kFixedPortCount; i < P()->GetPorts().size(); ++i) {
-            const OperatorPort* lPort = P()->GetPorts()[i];
+        for (std::size_t i = BindOperator::kFixedPortCount; i < Bind()->GetPorts().size(); ++i) {
+            const OperatorPort* lPort = Bind()->GetPorts()[i];
             Mask lScratch;
             lText += (lText.empty() ? "" : ", ") + lPort->GetName() + ":" +
                      quill::compiler::core::testing::MaskText(lPort->GetReadMask(lScratch)) + "/" +
@@ -68,7 +68,7 @@ TEST_F(HomogenizationTest, ReadingWhatTheOutsideWroteGoesThroughAnExternalRefere
     EXPECT_TRUE(lParameter->IsMemberData());
     ASSERT_EQ(B()->GetParameters().size(), 1u);
     EXPECT_EQ(BindingPorts(), "parameterref:{(root)}/{}");
-    EXPECT_TRUE(P()->GetPorts().back()->IsOptional());
+    EXPECT_TRUE(Bind()->GetPorts().back()->IsOptional());
 }
 
 TEST_F(HomogenizationTest, TheResultCountsAsReadAfterTheBoundGraph) {
@@ -105,7 +105,7 @@ TEST_F(HomogenizationTest, WritingASharedGraphStopsTheCompile) {
     auto* lCompound = new Graph(Id("h"), G());
     new ExternalDataReference(Id("ref"), lCompound, G());
     link(MakeOperator("w", {Out("v", "Job")}, B()), "v", lCompound);
-    EXPECT_EQ(coretypetest::RuntimeErrorText([&] { HomogenizeSharedData(G(), B(), P(), lCompound, Mask(T("Job")), false, 0); }),
+    EXPECT_EQ(coretypetest::RuntimeErrorText([&] { HomogenizeSharedData(G(), B(), Bind(), lCompound, Mask(T("Job")), false, 0); }),
               "lPortionsAccessed.mWrites.empty()");
 }
 
@@ -141,7 +141,7 @@ TEST_F(HomogenizationTest, AnOutsideAccessThatReadsAndWritesBetweenPackedOnesIsR
     link(MakeOperator("r1", {In("v", "Vec2")}, B()), "v", lData, "a");
     link(MakeOperator("x", {InOut("v", "Vec2")}), "v", lData, "a");
     link(MakeOperator("r2", {In("v", "Vec2")}, B()), "v", lData, "a");
-    const RewriteOutcome lOutcome = HomogenizeSharedData(G(), B(), P(), lData, Mask(T("SAB")), false, 0);
+    const RewriteOutcome lOutcome = HomogenizeSharedData(G(), B(), Bind(), lData, Mask(T("SAB")), false, 0);
     EXPECT_FALSE(lOutcome);
     EXPECT_EQ(lOutcome.mMessage, "Cannot separate the accesses of " + std::string(lData->GetName().GetCompilerTag("|")) +
                                      " by b_1: x_4 reads and writes it between them");
