@@ -1,5 +1,5 @@
 #include "quillcompiler/core/copyforwarding.h"
-#include "quillcompiler/core/copyinsertion.h"
+#include "quillcompiler/core/copies.h"
 #include "rewritesfixture.h"
 
 namespace rewritestest {

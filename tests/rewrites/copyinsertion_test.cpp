@@ -1,4 +1,4 @@
-#include "quillcompiler/core/copyinsertion.h"
+#include "quillcompiler/core/copies.h"
 #include "rewritesfixture.h"
 
 namespace rewritestest {

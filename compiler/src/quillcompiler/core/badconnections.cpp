@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "quillcompiler/core/copyinsertion.h"
+#include "quillcompiler/core/copies.h"
 #include "quillcompiler/core/graph.h"
 #include "quillcompiler/core/homogenization.h"
 #include "quillcompiler/core/operator.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "quillcompiler/core/connection.h"
-#include "quillcompiler/core/copyinsertion.h"
+#include "quillcompiler/core/copies.h"
 #include "quillcompiler/core/functortype.h"
 #include "quillcompiler/core/graph.h"
 #include "quillcompiler/core/operator.h"
