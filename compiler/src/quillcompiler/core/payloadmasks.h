@@ -156,7 +156,7 @@ template <class Item, class Rules>
 void AssignOver(MaskT<Item, Rules>& io_rMask, const Mask& in_rPaths, const Item& in_rItem) {
     SubtractPaths(io_rMask, in_rPaths);
     for (const auto& lPath : in_rPaths)
-        io_rMask.Add(lPath.first, in_rItem);
+        io_rMask.Add(lPath.first, MaskT<Item, Rules>::ItemBelow(in_rItem, TypePath::kRootPath, lPath.first));
 }
 
 // Merges the item over the paths of the plain mask; true when this mask changed.
@@ -165,7 +165,7 @@ bool MergeItemOver(MaskT<Item, Rules>& io_rMask, const Mask& in_rPaths, const It
     RequireSameType(io_rMask, in_rPaths);
     MaskT<Item, Rules> lAdded(io_rMask.GetType());
     for (const auto& lPath : in_rPaths)
-        lAdded.Add(lPath.first, in_rItem);
+        lAdded.Add(lPath.first, MaskT<Item, Rules>::ItemBelow(in_rItem, TypePath::kRootPath, lPath.first));
     return io_rMask.Merge(lAdded);
 }
 
