@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <type_traits>
@@ -26,6 +27,12 @@ struct NoMaskItem {
 //       io_rItem changed.
 //   static bool AreEqual(const Item& in_rA, const Item& in_rB);
 //       Simplify: children fold into their parent only when their items are equal.
+// Optional, for items that name a place inside another value relative to their own entry:
+//   static void Narrow(Item& io_rItem, const TypePath& in_rFrom, const TypePath& in_rTo);
+//       an item of an entry at in_rFrom passes to the deeper path in_rTo (Expand, narrowing).
+//   template <class It> static std::optional<Item> Fold(const Type& in_rMaskType,
+//       const TypePath& in_rParent, It in_first, It in_last);
+//       Simplify: the item of the parent for a complete set of children, or nothing to keep them.
 // An instance whose items are never merged or compared needs neither; its Merge and Simplify do
 // not compile. Specialise for an item type, or pass a rules type to MaskT directly.
 template <class Item>
@@ -104,6 +111,23 @@ public:
         mEntries.swap(io_rOther.mEntries);
     }
 
+    // Same type and pairwise equal entries.
+    bool operator==(const MaskT& in_rOther) const {
+        return mType == in_rOther.mType && mEntries == in_rOther.mEntries;
+    }
+
+    // The item an entry at in_rFrom hands to the deeper path in_rTo (a copy unless the rules
+    // narrow it).
+    static Item ItemBelow(const Item& in_rItem, const TypePath& in_rFrom, const TypePath& in_rTo) {
+        if constexpr (requires(Item& io_rItem) { Rules::Narrow(io_rItem, in_rFrom, in_rTo); }) {
+            Item lItem = in_rItem;
+            Rules::Narrow(lItem, in_rFrom, in_rTo);
+            return lItem;
+        } else {
+            return in_rItem;
+        }
+    }
+
     bool empty() const {
         RequireDefined();
         return mEntries.empty();
@@ -141,7 +165,8 @@ public:
         RequireDefined();
         MaskT lAdded(mType);
         for (const auto& lEntry : in_rOther.mEntries)
-            lAdded.mEntries.emplace_hint(lAdded.mEntries.end(), lEntry.first, in_rItem);
+            lAdded.mEntries.emplace_hint(lAdded.mEntries.end(), lEntry.first,
+                                         ItemBelow(in_rItem, TypePath::kRootPath, lEntry.first));
         const bool lHadPaths = !lAdded.mEntries.empty();
         AdoptOrUnite(lAdded);
         return lHadPaths;
@@ -176,8 +201,11 @@ public:
         if (lRecord->GetElementCount() == 0)
             return false;
         const iterator lNext = std::next(io_rPosition);
-        for (const TypeElement& lElement : lRecord->GetElements())
-            mEntries.try_emplace(lNext, io_rPosition->first + &lElement, io_rPosition->second);
+        for (const TypeElement& lElement : lRecord->GetElements()) {
+            TypePath lChild = io_rPosition->first + &lElement;
+            Item lItem = ItemBelow(io_rPosition->second, io_rPosition->first, lChild);
+            mEntries.try_emplace(lNext, std::move(lChild), std::move(lItem));
+        }
         const iterator lFirst = std::next(io_rPosition);
         mEntries.erase(io_rPosition);
         io_rPosition = lFirst;
@@ -302,7 +330,7 @@ public:
                 ++lOther;
                 break;
             case ETypePathRelation_Inside:
-                lAdded.Append(lMask->first, lOther->second);
+                lAdded.Append(lMask->first, ItemBelow(lOther->second, lOther->first, lMask->first));
                 ++lMask;
                 lResult = true;
                 break;
@@ -366,15 +394,15 @@ public:
             const iterator lFirst = mEntries.lower_bound(lParent);
             iterator lChild = lFirst;
             std::size_t lChildren = 0;
-            bool lUniform = true;
-            for (; lChild != mEntries.end() && IsDirectChild(lChild->first, lParent); ++lChild, ++lChildren)
-                if (lUniform && !Rules::AreEqual(lChild->second, lFirst->second))
-                    lUniform = false;
-            if (lChildren != lCount || !lUniform)
+            for (; lChild != mEntries.end() && IsDirectChild(lChild->first, lParent); ++lChild, ++lChildren) {
+            }
+            if (lChildren != lCount)
                 continue;
-            Item lItem = lFirst->second;
+            std::optional<Item> lItem = FoldChildren(lParent, lFirst, lChild);
+            if (!lItem)
+                continue;
             const iterator lHint = mEntries.erase(lFirst, lChild);
-            mEntries.emplace_hint(lHint, lParent, std::move(lItem));
+            mEntries.emplace_hint(lHint, lParent, std::move(*lItem));
             lFolded = true;
             if (!lParent.IsEmpty())
                 lParents.insert(lParent.GetParent());
@@ -399,7 +427,7 @@ public:
             lResult = in_rOther.mEntries.size() > 1;
             break;
         case ETypePathRelation_Contains:
-            lAdded.Append(in_rTo, lEntry->second);
+            lAdded.Append(in_rTo, ItemBelow(lEntry->second, lEntry->first, in_rFrom));
             break;
         default: {
             const bool lSamePlace = in_rFrom == in_rTo;
@@ -440,6 +468,19 @@ private:
     void ExpandOrThrow(iterator& io_rPosition) {
         if (!Expand(io_rPosition))
             throw std::runtime_error("false");
+    }
+
+    // The parent's item for the complete set of children [in_first, in_last), or nothing when
+    // they stay apart: by default the common item of children that are all equal.
+    std::optional<Item> FoldChildren(const TypePath& in_rParent, const_iterator in_first, const_iterator in_last) const {
+        if constexpr (requires { Rules::Fold(mType, in_rParent, in_first, in_last); }) {
+            return Rules::Fold(mType, in_rParent, in_first, in_last);
+        } else {
+            for (const_iterator lChild = in_first; lChild != in_last; ++lChild)
+                if (!Rules::AreEqual(lChild->second, in_first->second))
+                    return std::nullopt;
+            return in_first->second;
+        }
     }
 
     static bool IsDirectChild(const TypePath& in_rPath, const TypePath& in_rParent) {
@@ -520,7 +561,8 @@ private:
                 lRest.Subtract(lInside);
                 if constexpr (kCombine)
                     for (; lEntry != lAfter; ++lEntry)
-                        lChanged = Rules::Combine(lEntry->second, lOther->second) || lChanged;
+                        lChanged = Rules::Combine(lEntry->second, ItemBelow(lOther->second, lOther->first, lEntry->first)) ||
+                                   lChanged;
                 lChanged = lChanged || !lRest.mEntries.empty();
                 mEntries.merge(lRest.mEntries);
                 lEntry = lAfter;

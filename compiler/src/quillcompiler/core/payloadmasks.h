@@ -151,12 +151,13 @@ bool SubtractPaths(MaskT<Item, Rules>& io_rMask, const Mask& in_rPaths) {
     return lRemoved;
 }
 
-// The paths of the plain mask get the item, replacing what this mask held there.
+// The paths of the plain mask get the item (handed down from the root path to each), replacing
+// what this mask held there.
 template <class Item, class Rules>
 void AssignOver(MaskT<Item, Rules>& io_rMask, const Mask& in_rPaths, const Item& in_rItem) {
     SubtractPaths(io_rMask, in_rPaths);
     for (const auto& lPath : in_rPaths)
-        io_rMask.Add(lPath.first, in_rItem);
+        io_rMask.Add(lPath.first, MaskT<Item, Rules>::ItemBelow(in_rItem, TypePath::kRootPath, lPath.first));
 }
 
 // Merges the item over the paths of the plain mask; true when this mask changed.
@@ -165,7 +166,7 @@ bool MergeItemOver(MaskT<Item, Rules>& io_rMask, const Mask& in_rPaths, const It
     RequireSameType(io_rMask, in_rPaths);
     MaskT<Item, Rules> lAdded(io_rMask.GetType());
     for (const auto& lPath : in_rPaths)
-        lAdded.Add(lPath.first, in_rItem);
+        lAdded.Add(lPath.first, MaskT<Item, Rules>::ItemBelow(in_rItem, TypePath::kRootPath, lPath.first));
     return io_rMask.Merge(lAdded);
 }
 
