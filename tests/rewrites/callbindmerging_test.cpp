@@ -138,23 +138,31 @@ TEST_F(CallMerging, ReadWriteAndReadWriteBindingsBecomeFetchAndReturnCopiesAtThe
     EXPECT_EQ(CrossingConnection(*G()), "");
 }
 
-TEST_F(CallMerging, ASubPathOfTheBindingPortLandsAtTheSamePathOfTheParameterDatum) {
+TEST_F(CallMerging, CopiesAddressTheAccessedPortionAtTheMatchingPathsOfBothData) {
     Graph* lCompound = new Graph(Id("c"), G());
     link(MakeOperator("use", {In("in", "SAB")}, lCompound), "in",
          MakeParameter("p", "SAB", "{}", "{(root)}", lCompound));
+    link(MakeOperator("make", {Out("out", "Vec2")}, lCompound), "out",
+         MakeParameter("q", "Vec2", "{(root)}", "{}", lCompound));
     auto* lCall = new BindOperator(Id("call"), T("Job"), G());
     lCall->SetCallFlag(true);
     Link(lCall->GetGraphPort(), lCompound);
+    // The first binding is the member a of its port; the second writes only y of what it binds.
     lCall->AppendPort(new OperatorInputPort("b", T("SAB")));
+    lCall->AppendPort(CreateOperatorPort("w", {M("Vec2", "{}"), M("Vec2", "{y}")}, Mask(T("Vec2")), T("Vec2")));
     Data* lX = MakeData("x", "Vec2");
     auto* lConnection = new Connection();
-    lCall->GetPorts().back()->AppendConnector(lConnection->GetOperatorConnector(), P("SAB", "a"));
+    lCall->GetPorts()[5]->AppendConnector(lConnection->GetOperatorConnector(), P("SAB", "a"));
     lX->AppendConnector(lConnection->GetDataConnector(), TypePath::kRootPath);
+    Data* lShape = MakeData("s", "SAB");
+    link(lCall, "w", lShape, "a");
 
     MergeBindOperator(*G(), lCall);
 
     EXPECT_EQ(Connectors(lX), "x_inlinefetch_.read@*");
     EXPECT_EQ(Connectors(Find(*G(), "p_param_")), "x_inlinefetch_.write@a | use.in@*");
+    EXPECT_EQ(Connectors(lShape), "s_inlinereturn_a.y.write@a.y");
+    EXPECT_EQ(Connectors(Find(*G(), "q_param_")), "make.out@* | s_inlinereturn_a.y.read@y");
 }
 
 TEST_F(CallMerging, AParameterWithoutConnectionsGivesNoDatumAndNoCopies) {

@@ -138,12 +138,12 @@ void ReplaceParameter(Graph& io_rGraph, const Graph& in_rCompound, ParameterData
             MakeDetachedCopy(io_rGraph, lData->GetName() + sharedstring("_inlinefetch_" + lPath.ToString()),
                              TypeAtPath(*lData, lPath), lReadEnd, lWriteEnd);
             lData->InsertConnector(lDataEnd->GetPosition(), lReadEnd, lPath);
-            lReplacement->PrependConnector(lWriteEnd, lBindingPath + lPath.StripPrefix(lDataPath));
+            lReplacement->PrependConnector(lWriteEnd, lBindingPath + lDataPath.StripPrefix(lPath));
         }
         if (SinglePath(lAccesses.mWrites, "accesses.mWrites.size() == 1", lPath)) {
             MakeDetachedCopy(io_rGraph, lData->GetName() + sharedstring("_inlinereturn_" + lPath.ToString()),
                              TypeAtPath(*lData, lPath), lReadEnd, lWriteEnd);
-            lReplacement->AppendConnector(lReadEnd, lBindingPath + lPath.StripPrefix(lDataPath));
+            lReplacement->AppendConnector(lReadEnd, lBindingPath + lDataPath.StripPrefix(lPath));
             lData->InsertConnector(lDataEnd->GetPosition(), lWriteEnd, lPath);
         }
     }
