@@ -9,6 +9,7 @@
 #include "quillcompiler/core/bindoperator.h"
 #include "quillcompiler/core/callbindmerging.h"
 #include "quillcompiler/core/copyoperator.h"
+#include "quillcompiler/core/graphchecks.h"
 
 namespace {
 
@@ -30,17 +31,12 @@ std::string Snapshot(const Graph& in_rGraph) {
     return lText;
 }
 
-// The first connection whose datum and operator lie in different graphs, as text; "" when none.
+// The text of the first connection that crosses graphs; "" when none does.
 std::string CrossingConnection(const Graph& in_rGraph) {
-    for (const auto& lEntry : in_rGraph.GetContainedData()) {
-        for (const Connector* lConnector : *lEntry.second) {
-            const OperatorPort* lPort = static_cast<const DataConnector*>(lConnector)->GetOperatorPort();
-            if (lPort != nullptr && lPort->GetOperator()->GetGraph() != &in_rGraph)
-                return Tag(lEntry.second) + " <- " + Tag(lPort->GetOperator());
-        }
-        if (const auto* lNested = AsA<Graph>(lEntry.second))
-            if (std::string lText = CrossingConnection(*lNested); !lText.empty())
-                return lText;
+    try {
+        CheckNoCrossGraphConnections(in_rGraph);
+    } catch (const std::runtime_error& lError) {
+        return lError.what();
     }
     return "";
 }

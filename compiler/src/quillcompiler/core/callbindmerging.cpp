@@ -9,7 +9,7 @@
 #include "quillcompiler/core/bindoperator.h"
 #include "quillcompiler/core/connection.h"
 #include "quillcompiler/core/connector.h"
-#include "quillcompiler/core/copyoperator.h"
+#include "quillcompiler/core/copyinsertion.h"
 #include "quillcompiler/core/externaldatareference.h"
 #include "quillcompiler/core/graph.h"
 #include "quillcompiler/core/parameterdata.h"
@@ -20,19 +20,6 @@ namespace quill::compiler::core {
 namespace {
 
 [[noreturn]] void Fail(const char* in_pText) { throw std::runtime_error(in_pText); }
-
-// A copy operator in the graph with one connection on each port, the two data ends unattached.
-CopyOperator* MakeDetachedCopy(Graph& io_rGraph, const DataID& in_rName, const Type& in_rType,
-                               DataConnector*& out_rReadEnd, DataConnector*& out_rWriteEnd) {
-    auto* lCopy = new CopyOperator(in_rName, in_rType, &io_rGraph);
-    auto* lRead = new Connection();
-    lCopy->GetPorts()[0]->AppendConnector(lRead->GetOperatorConnector(), TypePath::kRootPath);
-    auto* lWrite = new Connection();
-    lCopy->GetPorts()[1]->AppendConnector(lWrite->GetOperatorConnector(), TypePath::kRootPath);
-    out_rReadEnd = lRead->GetDataConnector();
-    out_rWriteEnd = lWrite->GetDataConnector();
-    return lCopy;
-}
 
 bool HasOtherUsers(const Data* in_pData) { return in_pData->size() + in_pData->GetReferenceCount() > 1; }
 
@@ -135,13 +122,13 @@ void ReplaceParameter(Graph& io_rGraph, const Graph& in_rCompound, ParameterData
         DataConnector* lWriteEnd = nullptr;
         TypePath lPath;
         if (SinglePath(lAccesses.mReads, "accesses.mReads.size() == 1", lPath)) {
-            MakeDetachedCopy(io_rGraph, lData->GetName() + sharedstring("_inlinefetch_" + lPath.ToString()),
+            InsertCopyOperator(io_rGraph, lData->GetName() + sharedstring("_inlinefetch_" + lPath.ToString()),
                              TypeAtPath(*lData, lPath), lReadEnd, lWriteEnd);
             lData->InsertConnector(lDataEnd->GetPosition(), lReadEnd, lPath);
             lReplacement->PrependConnector(lWriteEnd, lBindingPath + lDataPath.StripPrefix(lPath));
         }
         if (SinglePath(lAccesses.mWrites, "accesses.mWrites.size() == 1", lPath)) {
-            MakeDetachedCopy(io_rGraph, lData->GetName() + sharedstring("_inlinereturn_" + lPath.ToString()),
+            InsertCopyOperator(io_rGraph, lData->GetName() + sharedstring("_inlinereturn_" + lPath.ToString()),
                              TypeAtPath(*lData, lPath), lReadEnd, lWriteEnd);
             lReplacement->AppendConnector(lReadEnd, lBindingPath + lDataPath.StripPrefix(lPath));
             lData->InsertConnector(lDataEnd->GetPosition(), lWriteEnd, lPath);
