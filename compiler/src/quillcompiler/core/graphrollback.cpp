@@ -32,13 +32,7 @@ void GraphRollback::Restore() {
         if (auto* lGraph = AsA<Graph>(lEntry.second))
             CollectRemembered(*lGraph, lRemembered);
     }
-    // Graphs go last: the instances and references that name them are deleted first.
-    for (Data* lData : lAdded)
-        if (!IsA<Graph>(lData))
-            DeleteAdded(lData);
-    for (Data* lData : lAdded)
-        if (IsA<Graph>(lData))
-            DeleteAdded(lData);
+    DeleteAllAdded(lAdded);
     for (Data* lData : lRemembered)
         mGraph.AddContainedData(lData);
 }
@@ -94,17 +88,25 @@ void GraphRollback::CollectRemembered(Graph& io_rNewGraph, std::vector<Data*>& o
     }
 }
 
+void GraphRollback::DeleteAllAdded(const std::vector<Data*>& in_rData) const {
+    // Graphs go last: the instances and references that name them are deleted first.
+    std::vector<Data*> lGraphs;
+    for (Data* lData : in_rData) {
+        if (IsA<Graph>(lData))
+            lGraphs.push_back(lData);
+        else
+            DeleteAdded(lData);
+    }
+    for (Data* lData : lGraphs)
+        DeleteAdded(lData);
+}
+
 void GraphRollback::DeleteAdded(Data* in_pData) const {
     if (auto* lGraph = AsA<Graph>(in_pData)) {
         std::vector<Data*> lContents;
         for (const auto& lEntry : lGraph->GetContainedData())
             lContents.push_back(lEntry.second);
-        for (Data* lData : lContents)
-            if (!IsA<Graph>(lData))
-                DeleteAdded(lData);
-        for (Data* lData : lContents)
-            if (IsA<Graph>(lData))
-                DeleteAdded(lData);
+        DeleteAllAdded(lContents);
     }
     if (const auto* lReference = AsA<ExternalDataReference>(in_pData); lReference && lReference->GetReferencedData())
         lReference->GetReferencedData()->DecreaseReferenceCount();

@@ -38,6 +38,7 @@ private:
     void RestoreLists();
     // Takes the remembered data out of the new graph (and of new graphs inside it).
     void CollectRemembered(Graph& io_rNewGraph, std::vector<Data*>& out_rData) const;
+    void DeleteAllAdded(const std::vector<Data*>& in_rData) const;
     void DeleteAdded(Data* in_pData) const;
 
     Graph& mGraph;
