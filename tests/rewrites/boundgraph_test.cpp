@@ -118,6 +118,28 @@ TEST_F(BoundGraphs, AParameterOfTheGraphStaysAndIsSplitEvenWhenOnlyMovedOperator
     EXPECT_EQ(Connectors(Find(*Bound(), "in_externalreference")), "a.i@*");
 }
 
+TEST_F(BoundGraphs, ASharedReferenceGetsACopyInTheBoundGraphAndAnUnusedItemStays) {
+    Data* lTarget = MakeData("target", "Vec2");
+    auto* lReference = new ExternalDataReference(Id("ref"), lTarget, G());
+    Operator* lA = MakeOperator("a", {In("i", "Vec2")});
+    link(lA, "i", lReference);
+    Operator* lC = MakeOperator("c", {In("i", "Vec2"), In("j", "Vec2")});
+    link(lC, "i", lReference);
+    // An item that only staying operators use is left alone.
+    Data* lUnused = MakeData("unused", "Vec2");
+    link(lC, "j", lUnused);
+
+    ASSERT_EQ(Build(Request({lA, lUnused})), 0);
+
+    EXPECT_EQ(Connectors(lReference), "c.i@*");
+    auto* lCopy = AsA<ExternalDataReference>(Find(*Bound(), "ref_copy"));
+    ASSERT_NE(lCopy, nullptr);
+    EXPECT_EQ(lCopy->GetReferencedData(), lTarget);
+    EXPECT_EQ(Connectors(lCopy), "a.i@*");
+    EXPECT_EQ(lUnused->GetGraph(), G());
+    EXPECT_EQ(Connectors(lUnused), "c.j@*");
+}
+
 TEST_F(BoundGraphs, ResourcesBecomeBindingsAndParametersInOrderAndFetchesBecomeCopies) {
     const std::vector<ParameterRecordRef> lResources = {MakeParameterRecord("r1", T("Float")),
                                                         MakeParameterRecord("r2", T("Int32")),
