@@ -30,7 +30,7 @@ TEST_F(GraphChecksTest, FindsAnOuterOperatorOnADatumOfTheBoundGraph) {
 
 TEST_F(GraphChecksTest, TheBindOperatorMayConnectTheBoundGraph) {
     auto* lConnection = new Connection();
-    Connection::Connect(lConnection, P()->GetGraphPort(), B());
+    Connection::Connect(lConnection, Bind()->GetGraphPort(), B());
     EXPECT_EQ(FindCrossGraphConnection(*G()), nullptr);
 }
 

@@ -29,7 +29,7 @@ protected:
     }
 
     Graph* B() { return mBound; }
-    BindOperator* P() { return mBind; }
+    BindOperator* Bind() { return mBind; }
 
     // The contained datum of the graph whose tag is given; null when there is none.
     static Data* Find(const Graph* in_pGraph, const std::string& in_tag) {
