@@ -8,7 +8,7 @@
 
 #include "quillcompiler/core/bindoperator.h"
 #include "quillcompiler/core/connection.h"
-#include "quillcompiler/core/copyinsertion.h"
+#include "quillcompiler/core/copies.h"
 #include "quillcompiler/core/externaldatareference.h"
 #include "quillcompiler/core/functortype.h"
 #include "quillcompiler/core/getresourceoperator.h"

@@ -9,7 +9,7 @@
 #include "quillcompiler/core/bindoperator.h"
 #include "quillcompiler/core/connection.h"
 #include "quillcompiler/core/connector.h"
-#include "quillcompiler/core/copyinsertion.h"
+#include "quillcompiler/core/copies.h"
 #include "quillcompiler/core/externaldatareference.h"
 #include "quillcompiler/core/graph.h"
 #include "quillcompiler/core/parameterdata.h"
