@@ -33,8 +33,8 @@ protected:
         return fe::GetItemDisplayPath(lPath, in_rAccessor, "|");
     }
 
-    const std::string mFooText = "Compounds{Foo" + kQualifier + "}";
-    const std::string mBarText = "Compounds{Top/Main" + kQualifier + "}.Nodes{ Bar (id=3) }";
+    const std::string mFooText = "Compounds{Foo}";
+    const std::string mBarText = "Compounds{Top/Main}.Nodes{ Bar (id=3) }";
     dm::CompoundAccessor mMain;
     dm::NodeAccessor mBar;
     dm::CompoundAccessor mFoo;
@@ -45,8 +45,8 @@ TEST_F(DisplayPathTest, NodesReadFromTheInnermostOutwards) {
     EXPECT_EQ(Path(mBar), mBarText);
     // A compound seen through the node that instantiates it is named by that node.
     EXPECT_EQ(Path(mBar.GetFunctionAccessor()), mBarText);
-    EXPECT_EQ(Path(Item("Top/Main")), "Compounds{Top/Main" + kQualifier + "}");
-    EXPECT_EQ(Path(Item("Add")), "Solvers{Add" + kQualifier + "}");
+    EXPECT_EQ(Path(Item("Top/Main")), "Compounds{Top/Main}");
+    EXPECT_EQ(Path(Item("Add")), "Solvers{Add}");
     // Another separator joins the segments.
     std::string lPath;
     EXPECT_EQ(fe::GetItemDisplayPath(lPath, NodeOf(mFoo, "Add"), " / "),
@@ -54,7 +54,7 @@ TEST_F(DisplayPathTest, NodesReadFromTheInnermostOutwards) {
 }
 
 TEST_F(DisplayPathTest, InterfaceNodesAndKindTexts) {
-    EXPECT_EQ(Path(mMain.GetInputNode()), "Compounds{Top/Main" + kQualifier + "}.Nodes{ Inputs (id=1) }.Inputs");
+    EXPECT_EQ(Path(mMain.GetInputNode()), "Compounds{Top/Main}.Nodes{ Inputs (id=1) }.Inputs");
     EXPECT_EQ(Path(mFoo.GetOutputNode()), mFooText + ".Nodes{ Outputs (id=2) }.Outputs|" + mBarText);
     EXPECT_EQ(Path(NodeOf(mFoo, "Label")), mFooText + ".Nodes{ Label::<invalid> (id=5) }|" + mBarText);
     EXPECT_EQ(Path(NodeOf(mFoo, "Named")), mFooText + ".Nodes{ Named::hi (id=6) }|" + mBarText);

@@ -47,7 +47,7 @@ TEST_F(FrontEndCoreTest, InterfaceErrorsEndTheBuild) {
         void (*mDeclare)(dm::LibraryBuilder&);
         std::string mMessage;
     };
-    const std::string lPath = "Solvers{Bad" + kQualifier + "}";
+    const std::string lPath = "Solvers{Bad}";
     const std::string lDuplicate = "Multiple ports have the same name: sorry, shouldn't have let you do that. ";
     const Case kCases[] = {
         {[](dm::LibraryBuilder& b) {

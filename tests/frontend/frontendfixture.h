@@ -26,7 +26,6 @@ namespace fe = quill::compiler::dmfrontend;
 using quill::compiler::ErrorReporter;
 
 // What the item library appends to a function's name in display paths.
-inline const std::string kQualifier = "compound_specialization";
 
 class RecordingReporter : public ErrorReporter {
 public:

@@ -15,7 +15,7 @@ namespace {
 
 using quill::compiler::InvalidGraphDefinition;
 
-const std::string kSolverText = "Solvers{Spec" + kQualifier + "}";
+const std::string kSolverText = "Solvers{Spec}";
 
 void DeclareTypes(dm::LibraryBuilder& io_rBuilder) {
     io_rBuilder.Struct("Vec2").Member("x", "Float").Member("y", "Float");

@@ -130,8 +130,8 @@ TEST_F(DataModelTypes, NamesNamePartsAndCategories) {
         std::string name;
         ASSERT_TRUE(Library().GetItemName(type, name, true, nullptr)) << c.mName;
         EXPECT_EQ(name, c.mFullName);
-        ASSERT_TRUE(Library().GetItemName(type, name, false, "#1"));
-        EXPECT_EQ(name, std::string(c.mName) + "#1");
+        ASSERT_TRUE(Library().GetItemName(type, name, false, "compound_specialization"));
+        EXPECT_EQ(name, c.mName);
         type.GetNamePart(name, true);
         EXPECT_EQ(name, c.mQualified);
         type.GetNamePart(name, false);

@@ -269,7 +269,7 @@ ItemID ItemLibraryAccessor::BuildItemID(const char* in_pUIDText) const {
 }
 
 bool ItemLibraryAccessor::GetItemName(const BaseAccessor& in_rItem, std::string& out_rName, bool in_fullPath,
-                                      const char* in_pText) const {
+                                      const char* /*in_pQualifier*/) const {
     if (mLibrary == nullptr || in_rItem.GetContext() != mLibrary || in_rItem.GetObjectKind() != EObjectKind::Item)
         return false;
     const detail::Item* item = mLibrary->GetImpl().FindItem(in_rItem.GetObjectIndex());
@@ -279,8 +279,6 @@ bool ItemLibraryAccessor::GetItemName(const BaseAccessor& in_rItem, std::string&
     if (in_fullPath && !item->mFolder.empty())
         out_rName = item->mFolder + "/";
     out_rName += item->mName;
-    if (in_pText != nullptr)
-        out_rName += in_pText;
     return true;
 }
 

@@ -43,8 +43,9 @@ public:
     // The identity of the item with that UID text: its kind when the library has it, otherwise
     // LibType::gType; invalid for a text that is not a UID.
     ItemID BuildItemID(const char* in_pUIDText) const;
-    // The item's name; with in_fullPath its folder path in front ("Folder/Sub/Name"). The text is
-    // appended to the name when not null (a name qualifier asked by some callers).
+    // The item's name; with in_fullPath its folder path in front ("Folder/Sub/Name"). The text names
+    // a qualifier the caller accepts (such as "compound_specialization"); items of this library
+    // carry none, so it does not change the name.
     bool GetItemName(const BaseAccessor& in_rItem, std::string& out_rName, bool in_fullPath,
                      const char* in_pText) const;
     bool GetItemName(const ItemID& in_rItem, std::string& out_rName, bool in_fullPath, const char* in_pText) const;
