@@ -121,6 +121,19 @@ TEST_F(PullDependenciesTest, CallGroups) {
              link(lIf, "else", lElse);
              link(lIf, "output", OutputOf("out", "Float"));
          }, "g_root_1<>[mkcond,if] ifthen_2<g_root_1>[mkthen] ifelse_3<g_root_1>[mkelse] roots: g_root_1 split:"},
+        {"every switch value is a pull point of its own", [this] {
+             const core::Type lBranch = Functor({});
+             core::Data* lDefault = Value("fd", lBranch);
+             Plain("mkdefault", {InputOf("a", "Float")}, lDefault);
+             core::Data* lOne = Value("f1", lBranch);
+             Plain("mkone", {InputOf("b", "Float")}, lOne);
+             auto* lSwitch = new core::SwitchOperator(graphtest::Id("sw"), T("Int32"), lBranch, T("Float"), G());
+             lSwitch->AddCasePort(1);
+             link(lSwitch, "expression", InputOf("x", "Int32"));
+             link(lSwitch, "default", lDefault);
+             link(lSwitch, "case_1", lOne);
+             link(lSwitch, "output", OutputOf("out", "Float"));
+         }, "g_root_1<>[] swdefault_2<g_root_1>[mkdefault] swcase_1_3<g_root_1>[mkone] roots: g_root_1 split: sw"},
         {"an evaluation binds only the argument its functor uses", [this] {
              const core::Type lFunctor = Functor({"x", "y"});
              core::Data* lValue = Value("fn", lFunctor);
