@@ -151,7 +151,8 @@ bool SubtractPaths(MaskT<Item, Rules>& io_rMask, const Mask& in_rPaths) {
     return lRemoved;
 }
 
-// The paths of the plain mask get the item, replacing what this mask held there.
+// The paths of the plain mask get the item (handed down from the root path to each), replacing
+// what this mask held there.
 template <class Item, class Rules>
 void AssignOver(MaskT<Item, Rules>& io_rMask, const Mask& in_rPaths, const Item& in_rItem) {
     SubtractPaths(io_rMask, in_rPaths);
