@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analyses/evaluator2fixture.h"
+#include "quillcompiler/core/conditionaloperators.h"
+#include "quillcompiler/core/evalfunctoroperator.h"
+#include "quillcompiler/core/functortype.h"
+#include "quillcompiler/core/getresourceoperator.h"
+#include "quillcompiler/core/pulldependencies.h"
+#include "quillcompiler/core/resourcedependencies.h"
+
+namespace {
+
+namespace core = quill::compiler::core;
+using evaluator2test::AlwaysConditions;
+using graphtest::Tag;
+
+std::string GroupName(const core::CallGroup* in_pGroup) {
+    return static_cast<const std::string&>(in_pGroup->GetDataID().GetCompositePostfix());
+}
+
+class PullDependenciesTest : public evaluator2test::Evaluator2Fixture {
+protected:
+    core::Data* Value(const char* in_pName, const core::Type& in_rType) {
+        return new core::Data(graphtest::Id(in_pName), in_rType, G());
+    }
+    core::Data* Resource(const char* in_pName) {
+        auto* lGet = new core::GetResourceOperator(graphtest::Id(in_pName), core::MakeParameterRecord(in_pName, T("Float")),
+                                                   G());
+        core::Data* lValue = Value(in_pName, T("Float"));
+        link(lGet, "value", lValue);
+        return lValue;
+    }
+    graphtest::TestOperator* Plain(const char* in_pName, const std::vector<core::Data*>& in_inputs, core::Data* in_pOut) {
+        graphtest::TestOperator* lOperator = MakeOperator(in_pName, {});
+        for (std::size_t i = 0; i < in_inputs.size(); ++i) {
+            const std::string lPort = "in" + std::to_string(i);
+            lOperator->AddPort(new core::OperatorInputPort(lPort.c_str(), in_inputs[i]->GetType()));
+            link(lOperator, lPort, in_inputs[i]);
+        }
+        if (in_pOut != nullptr) {
+            lOperator->AddPort(new core::OperatorOutputPort("out", in_pOut->GetType()));
+            link(lOperator, "out", in_pOut);
+        }
+        return lOperator;
+    }
+    core::Type Functor(const std::vector<const char*>& in_parameters) {
+        std::vector<core::ParameterRecordRef> lParameters;
+        for (const char* lName : in_parameters)
+            lParameters.push_back(core::MakeParameterRecord(lName, T("Float")));
+        return T("Float").MakeFunctorType(lParameters).GetType();
+    }
+
+    // Every group as "name<parents>[operators]", the root groups, and the split operators.
+    std::string Run() {
+        core::ResourceSetPool lPool;
+        const core::ExecutionConditionMap lConditions = AlwaysConditions(*G());
+        core::ResourceDependencyResult lResources;
+        lResources.m_pPool = &lPool;
+        core::CResourceDependencyEvaluator lResourceEvaluator(nullptr, nullptr);
+        EXPECT_EQ(lResourceEvaluator.Evaluate(G(), lConditions, lResources), 0);
+        core::PullDependencyResult lResult(&lPool);
+        {
+            core::CPullDependencyEvaluator lEvaluator(nullptr, nullptr);
+            EXPECT_EQ(lEvaluator.Evaluate(G(), lConditions, lResources, lResult), 0);
+        }
+        std::string lText;
+        for (const core::CallGroup* lGroup : lResult.mCallGroupGraph.GetAllGroups()) {
+            lText += (lText.empty() ? "" : " ") + GroupName(lGroup) + "<";
+            std::string lParents;
+            for (const core::CallGroup* lParent : lGroup->GetParentGroups())
+                lParents += (lParents.empty() ? "" : ",") + GroupName(lParent);
+            lText += lParents + ">[";
+            std::string lOperators;
+            for (const core::Operator* lOperator : lGroup->GetContainedOperators())
+                lOperators += (lOperators.empty() ? "" : ",") + Tag(lOperator);
+            lText += lOperators + "]";
+        }
+        lText += " roots:";
+        for (const core::CallGroup* lGroup : lResult.mCallGroupGraph.GetRootGroups())
+            lText += " " + GroupName(lGroup);
+        lText += " split:";
+        for (const auto& [lOperator, lMask] : lResult.mOperatorsToSplit)
+            lText += " " + Tag(lOperator);
+        return lText;
+    }
+};
+
+struct PullCase {
+    const char* mName;
+    std::function<void()> mBuild;
+    const char* mExpected;
+};
+
+TEST_F(PullDependenciesTest, CallGroups) {
+    const std::vector<PullCase> lCases = {
+        {"plain operators join the root group; unread ones none", [this] {
+             core::Data* lMiddle = Value("m", T("Float"));
+             Plain("p1", {InputOf("in", "Float")}, lMiddle);
+             Plain("p2", {lMiddle}, OutputOf("out", "Float"));
+             Plain("unread", {lMiddle}, Value("u", T("Float")));
+         }, "g_root_1<>[p1,p2] roots: g_root_1 split:"},
+        {"a required operator nobody reads gets a root group", [this] {
+             Plain("p", {InputOf("in", "Float")}, OutputOf("out", "Float"));
+             Plain("req", {InputOf("in2", "Float")}, nullptr)->mRequired = true;
+         }, "g_root_1<>[p] req_2<>[req] roots: g_root_1 req_2 split:"},
+        {"conditional branches are pull points", [this] {
+             const core::Type lBranch = Functor({});
+             core::Data* lThen = Value("ft", lBranch);
+             Plain("mkthen", {InputOf("a", "Float")}, lThen);
+             core::Data* lElse = Value("fe", lBranch);
+             Plain("mkelse", {InputOf("b", "Float")}, lElse);
+             core::Data* lCondition = Value("c", T("Int32"));
+             Plain("mkcond", {InputOf("x", "Float")}, lCondition);
+             auto* lIf = new core::IfOperator(graphtest::Id("if"), T("Int32"), lBranch, T("Float"), G());
+             link(lIf, "condition", lCondition);
+             link(lIf, "then", lThen);
+             link(lIf, "else", lElse);
+             link(lIf, "output", OutputOf("out", "Float"));
+         }, "g_root_1<>[mkcond,if] ifthen_2<g_root_1>[mkthen] ifelse_3<g_root_1>[mkelse] roots: g_root_1 split:"},
+        {"every switch value is a pull point of its own", [this] {
+             const core::Type lBranch = Functor({});
+             core::Data* lDefault = Value("fd", lBranch);
+             Plain("mkdefault", {InputOf("a", "Float")}, lDefault);
+             core::Data* lOne = Value("f1", lBranch);
+             Plain("mkone", {InputOf("b", "Float")}, lOne);
+             auto* lSwitch = new core::SwitchOperator(graphtest::Id("sw"), T("Int32"), lBranch, T("Float"), G());
+             lSwitch->AddCasePort(1);
+             link(lSwitch, "expression", InputOf("x", "Int32"));
+             link(lSwitch, "default", lDefault);
+             link(lSwitch, "case_1", lOne);
+             link(lSwitch, "output", OutputOf("out", "Float"));
+         }, "g_root_1<>[] swdefault_2<g_root_1>[mkdefault] swcase_1_3<g_root_1>[mkone] roots: g_root_1 split: sw"},
+        {"an evaluation binds only the argument its functor uses", [this] {
+             const core::Type lFunctor = Functor({"x", "y"});
+             core::Data* lValue = Value("fn", lFunctor);
+             Plain("mk", {Resource("%x")}, lValue);
+             auto* lEval = new core::EvalFunctorOperator(graphtest::Id("e"), lFunctor.GetAsFunctor(), T("Float"), G());
+             link(lEval, "functor", lValue);
+             link(lEval, "%x", InputOf("a", "Float"));
+             link(lEval, "%y", InputOf("b", "Float"));
+             link(lEval, "output", OutputOf("out", "Float"));
+         }, "g_root_1<>[] efunctor_2<g_root_1>[%x,mk] e%x_3<g_root_1>[] roots: g_root_1 split: e"},
+    };
+    for (const PullCase& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        TearDown();
+        SetUp();
+        lCase.mBuild();
+        EXPECT_EQ(Run(), lCase.mExpected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analyses/evaluator2fixture.h"
+#include "quillcompiler/core/conditionaloperators.h"
+#include "quillcompiler/core/copyoperator.h"
+#include "quillcompiler/core/evalfunctoroperator.h"
+#include "quillcompiler/core/functortype.h"
+#include "quillcompiler/core/getresourceoperator.h"
+#include "quillcompiler/core/resourcedependencies.h"
+
+namespace {
+
+namespace core = quill::compiler::core;
+using evaluator2test::AlwaysConditions;
+using graphtest::In;
+using graphtest::Out;
+
+// "%a,%b"
+std::string SetText(const core::ResourceSet& in_rSet) {
+    std::string lText;
+    for (const core::ParameterRecordRef& lResource : in_rSet)
+        lText += (lText.empty() ? "" : ",") + static_cast<const std::string&>(lResource->GetName());
+    return lText;
+}
+
+// "{a:%r, b:}"
+std::string ResourceText(const core::ResourceDependencyMask& in_rMask) {
+    std::string lText;
+    for (const auto& [lPath, lItem] : in_rMask)
+        lText += (lText.empty() ? "" : ", ") + core::testing::PathText(lPath) + ":" + SetText(lItem.mResources);
+    return "{" + lText + "}";
+}
+
+class ResourceDependenciesTest : public evaluator2test::Evaluator2Fixture {
+protected:
+    // A datum of the type holding the resource %name (of the type).
+    core::Data* Resource(const char* in_pName, const core::Type& in_rType) {
+        auto* lGet = new core::GetResourceOperator(graphtest::Id(in_pName), core::MakeParameterRecord(in_pName, in_rType),
+                                                   G());
+        core::Data* lValue = new core::Data(graphtest::Id(in_pName), in_rType, G());
+        link(lGet, "value", lValue);
+        return lValue;
+    }
+    core::Data* Resource(const char* in_pName, const std::string& in_type = "Float") {
+        return Resource(in_pName, T(in_type));
+    }
+    // A plain operator reading the inputs and writing in_pOut (at the path).
+    graphtest::TestOperator* Plain(const char* in_pName, const std::vector<core::Data*>& in_inputs, core::Data* in_pOut,
+                                   const std::string& in_outPath = "*") {
+        graphtest::TestOperator* lOperator = MakeOperator(in_pName, {});
+        for (std::size_t i = 0; i < in_inputs.size(); ++i) {
+            const std::string lPort = "in" + std::to_string(i);
+            lOperator->AddPort(new core::OperatorInputPort(lPort.c_str(), in_inputs[i]->GetType()));
+            link(lOperator, lPort, in_inputs[i]);
+        }
+        const core::Type lOutType =
+            core::Type(in_pOut->GetType().GetTable(), in_pOut->GetType().GetSubType(PathIn(in_pOut, in_outPath)));
+        lOperator->AddPort(new core::OperatorOutputPort("out", lOutType));
+        link(lOperator, "out", in_pOut, in_outPath);
+        return lOperator;
+    }
+    core::Data* Value(const char* in_pName, const core::Type& in_rType) {
+        return new core::Data(graphtest::Id(in_pName), in_rType, G());
+    }
+    // A functor returning Float with one Float parameter %x (as the data model names it).
+    core::Type FunctorOfX() {
+        return T("Float").MakeFunctorTypeOneParameter(core::MakeParameterRecord("x", T("Float"))).GetType();
+    }
+
+    // The port's entry and the operator's set: "{...} / %a,%b".
+    std::string Run(const core::Port* in_pPort, const core::Operator* in_pOperator) {
+        core::ResourceSetPool lPool;
+        core::ResourceDependencyResult lResult;
+        lResult.m_pPool = &lPool;
+        const core::ExecutionConditionMap lConditions = AlwaysConditions(*G());
+        core::CResourceDependencyEvaluator lEvaluator(nullptr, nullptr);
+        EXPECT_EQ(lEvaluator.Evaluate(G(), lConditions, lResult), 0);
+        std::string lText;
+        if (in_pPort != nullptr) {
+            const auto lEntry = lResult.mPortResourceDependencies.find(in_pPort);
+            lText = lEntry != lResult.mPortResourceDependencies.end() ? ResourceText(lEntry->second) : "none";
+        }
+        if (in_pOperator != nullptr) {
+            const auto lSet = lResult.mOperatorResourceDependencies.find(in_pOperator);
+            lText += " / " + (lSet != lResult.mOperatorResourceDependencies.end() ? SetText(*lSet->second) : "none");
+        }
+        return lText;
+    }
+};
+
+struct ResourceCase {
+    const char* mName;
+    // The port whose entry and the operator whose set are shown.
+    std::function<std::pair<const core::Port*, const core::Operator*>()> mBuild;
+    const char* mExpected;
+};
+
+TEST_F(ResourceDependenciesTest, DependenciesPerSubPath) {
+    const std::vector<ResourceCase> lCases = {
+        {"no resources", [this]() -> std::pair<const core::Port*, const core::Operator*> {
+             core::ParameterData* lOut = OutputOf("out", "Float");
+             return {lOut, Plain("p", {InputOf("in", "Float")}, lOut)};
+         }, "{} / "},
+        {"a resource reaches the read part of an output", [this]() -> std::pair<const core::Port*, const core::Operator*> {
+             core::ParameterData* lOut = MakeParameter("out", "SABC", "{a}", "{}");
+             return {lOut, Plain("p", {Resource("%r")}, lOut)};
+         }, "{a:%r} / %r"},
+        {"a functor input drops the functor's parameters", [this]() -> std::pair<const core::Port*, const core::Operator*> {
+             core::Data* lFunctor = Value("fn", FunctorOfX());
+             Plain("mk", {Resource("%x"), Resource("%y")}, lFunctor);
+             return {lFunctor, Plain("p", {lFunctor}, OutputOf("out", "Float"))};
+         }, "none / %y"},
+        {"a functor evaluation binds the argument's resources", [this]() -> std::pair<const core::Port*, const core::Operator*> {
+             core::Data* lFunctor = Value("fn", FunctorOfX());
+             Plain("mk", {Resource("%x"), Resource("%y")}, lFunctor);
+             auto* lEval = new core::EvalFunctorOperator(graphtest::Id("e"), FunctorOfX().GetAsFunctor(), T("Float"), G());
+             link(lEval, "functor", lFunctor);
+             link(lEval, "%x", Resource("%z"));
+             core::ParameterData* lOut = OutputOf("out", "Float");
+             link(lEval, "output", lOut);
+             return {lOut, nullptr};
+         }, "{(root):%y,%z}"},
+        {"a copy keeps the dependency per member", [this]() -> std::pair<const core::Port*, const core::Operator*> {
+             core::Data* lStruct = Value("s", T("SABC"));
+             Plain("wa", {Resource("%r", "Vec2")}, lStruct, "a");
+             Plain("wb", {InputOf("in", "Int32")}, lStruct, "b");
+             auto* lCopy = new core::CopyOperator(graphtest::Id("c"), T("SABC"), G());
+             link(lCopy, "read", lStruct);
+             core::ParameterData* lOut = OutputOf("out", "SABC");
+             link(lCopy, "write", lOut);
+             return {lOut, nullptr};
+         }, "{a:%r}"},
+        {"a conditional: the condition on the whole, branches without their parameters",
+         [this]() -> std::pair<const core::Port*, const core::Operator*> {
+             core::Data* lThen = Value("ft", FunctorOfX());
+             Plain("mkthen", {Resource("%x"), Resource("%y")}, lThen);
+             core::Data* lElse = Value("fe", FunctorOfX());
+             Plain("mkelse", {Resource("%w")}, lElse);
+             auto* lIf = new core::IfOperator(graphtest::Id("if"), T("Int32"), FunctorOfX(), T("Float"), G());
+             link(lIf, "condition", Resource("%c", "Int32"));
+             link(lIf, "then", lThen);
+             link(lIf, "else", lElse);
+             core::ParameterData* lOut = OutputOf("out", "Float");
+             link(lIf, "output", lOut);
+             return {lOut, nullptr};
+         }, "{(root):%c,%w,%y}"},
+        {"a switch", [this]() -> std::pair<const core::Port*, const core::Operator*> {
+             const core::Type lCase = T("Float").MakeFunctorTypeNoParameters().GetType();
+             core::Data* lDefault = Value("fd", lCase);
+             Plain("mkdefault", {Resource("%d")}, lDefault);
+             core::Data* lOne = Value("f1", lCase);
+             Plain("mkone", {Resource("%k")}, lOne);
+             auto* lSwitch = new core::SwitchOperator(graphtest::Id("sw"), T("Int32"), lCase, T("Float"), G());
+             lSwitch->AddCasePort(1);
+             link(lSwitch, "expression", Resource("%c", "Int32"));
+             link(lSwitch, "default", lDefault);
+             link(lSwitch, "case_1", lOne);
+             core::ParameterData* lOut = OutputOf("out", "Float");
+             link(lSwitch, "output", lOut);
+             return {lSwitch, nullptr};
+         }, "{(root):%c,%d,%k}"},
+    };
+    for (const ResourceCase& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        TearDown();
+        SetUp();
+        const auto [lPort, lOperator] = lCase.mBuild();
+        EXPECT_EQ(Run(lPort, lOperator), lCase.mExpected);
+    }
+}
+
+} // namespace
