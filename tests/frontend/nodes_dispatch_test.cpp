@@ -124,6 +124,12 @@ TEST_F(NodeDispatchTest, PolymorphicSolverCallsItsSpecialisation) {
     ASSERT_TRUE(lDispatch.mSolver.IsValid());
     EXPECT_TRUE(lDispatch.mSolver.IsConcrete());
     EXPECT_EQ(lDispatch.mSolver.GetSolveSpecification(0), "add|.|.|.");
+    // The node's ports are the specialisation's: the ones a polymorphic port resolves to.
+    const dm::FunctionAccessor lPolymorphic = FunctionOfNode("AddAny");
+    const auto lPorts = lDispatch.mFunction.GetInputPorts();
+    ASSERT_EQ(lPorts.size(), 2u);
+    EXPECT_TRUE(lDispatch.mSolver.IsValid());
+    EXPECT_TRUE(lPolymorphic.GetSolverAccessor().GetMatchingPort(lPolymorphic.GetInputPorts()[1]) == lPorts[1]);
 }
 
 TEST_F(NodeDispatchTest, LocalParameterNames) {

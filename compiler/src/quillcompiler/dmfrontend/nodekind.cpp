@@ -72,9 +72,8 @@ NodeDispatch ClassifyNodeFunction(const dm::FunctionAccessor& in_rFunction) {
     lSolver = lSolver.GetResolvedSpecialization();
     if (!lSolver.IsValid())
         return lResult;
-    lResult.mFunction.ResetContext(lSolver.GetContext());
-    if (lResult.mFunction.GetContext() != nullptr)
-        lResult.mFunction.RefreshInterfacePointer();
+    // The node is built from the specialisation's ports, the ones its connections resolve to.
+    lResult.mFunction = dm::FunctionAccessor(lSolver);
     lResult.mSolver = lSolver;
     lResult.mKind = ENodeKind::SolverCall;
     return lResult;

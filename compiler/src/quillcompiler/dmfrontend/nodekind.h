@@ -26,8 +26,9 @@ enum class ENodeKind {
 // local-parameter functions are found anywhere in the name, "EvalWithLocal" before "ShareLocal".
 ENodeKind NodeKindFromName(std::string_view in_name);
 
-// The kind of the function a node instantiates, with the solver it calls (a polymorphic solver
-// replaced by its specialisation) and the solver's first solve specification.
+// The kind of the function a node instantiates, with the solver it calls and the solver's first
+// solve specification. A resolved polymorphic solver is replaced, as function and as solver, by
+// its specialisation.
 struct NodeDispatch {
     ENodeKind mKind = ENodeKind::Ambiguous;
     datamodel::FunctionAccessor mFunction;
