@@ -9,6 +9,11 @@
 #include "quillcompiler/frontenddataid.h"
 #include "quillcompiler/sharedstring.h"
 
+namespace quill::datamodel {
+class ItemLibraryAccessor;
+class UnspecifiedAccessor;
+} // namespace quill::datamodel
+
 namespace quill::compiler::core {
 
 // The identity of every graph, datum, operator and generated item of a compile: a list of
@@ -48,6 +53,11 @@ public:
         // Serialised LibRef, front-end postfix and composite postfix, run together. The separator
         // is not used by a single element. Throws "IsValid()" for an invalid element.
         sharedstring GetCompilerTag(const char* in_pSeparator) const;
+        // The display path of the element's item; with tags followed by "[FrontEndTag: ...] " and
+        // "[CompilerCoreTag: ...]". An element whose item has no path gives its composite postfix.
+        // Throws "IsValid()" for an invalid element.
+        sharedstring GetUserFriendlyName(const quill::datamodel::ItemLibraryAccessor& in_rLibrary,
+                                         const char* in_pSeparator, bool in_bWithTags) const;
 
     private:
         void CheckTagInvariant() const;
@@ -107,6 +117,15 @@ public:
     // The elements' compiler tags from the last to the first, joined by the separator; empty
     // without elements.
     sharedstring GetCompilerTag(const char* in_pSeparator) const;
+    // The longer of two texts: the elements' names from the last to the first joined by the
+    // separator, and the display path of the item the whole DataID leads to (which wins a tie).
+    // Throws "!friendlyNameFromRawRelations.empty()" when both are empty.
+    sharedstring GetUserFriendlyName(const quill::datamodel::ItemLibraryAccessor& in_rLibrary,
+                                     const char* in_pSeparator, bool in_bWithTags) const;
+    // The data-model object the DataID leads to: the first element's item, then each further
+    // element looked up inside the function reached so far. Empty without elements or for a
+    // conduit.
+    quill::datamodel::UnspecifiedAccessor GetLibRefAccessor(const quill::datamodel::ItemLibraryAccessor& in_rLibrary) const;
 
 private:
     friend class DataIDTestPeer;

@@ -4,6 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "quill/datamodel/itemlibrary.h"
+#include "quill/datamodel/items.h"
+#include "quillcompiler/dmfrontend/displaypath.h"
+
 namespace quill::compiler::core {
 
 // ---- DataID::DataIDElem
@@ -64,6 +68,23 @@ sharedstring DataID::DataIDElem::GetCompilerTag(const char* /*in_pSeparator*/) c
     lTag += static_cast<const std::string&>(mPostfix);
     lTag += static_cast<const std::string&>(GetCompositePostfix());
     return sharedstring(lTag);
+}
+
+sharedstring DataID::DataIDElem::GetUserFriendlyName(const quill::datamodel::ItemLibraryAccessor& in_rLibrary,
+                                                    const char* in_pSeparator, bool in_bWithTags) const {
+    if (!IsValid()) throw std::runtime_error("IsValid()");
+    const quill::datamodel::ItemLibraryAccessor lLibrary(in_rLibrary);
+    std::string lPath;
+    dmfrontend::GetItemDisplayPath(lPath, lLibrary.GetAccessorFromLibRef(mLibRef), in_pSeparator);
+    if (lPath.empty()) return GetCompositePostfix();
+    if (in_bWithTags) {
+        lPath += "[FrontEndTag: ";
+        lPath += static_cast<const std::string&>(mPostfix);
+        lPath += "] [CompilerCoreTag: ";
+        lPath += static_cast<const std::string&>(GetCompositePostfix());
+        lPath += "]";
+    }
+    return sharedstring(lPath);
 }
 
 // ---- DataID
@@ -191,6 +212,59 @@ sharedstring DataID::GetCompilerTag(const char* in_pSeparator) const {
         lTag += (*mRelations)[i]->GetCompilerTag(in_pSeparator);
     }
     return lTag;
+}
+
+sharedstring DataID::GetUserFriendlyName(const quill::datamodel::ItemLibraryAccessor& in_rLibrary,
+                                         const char* in_pSeparator, bool in_bWithTags) const {
+    std::string lRelationsName;
+    for (std::size_t i = GetElementCount(); i-- > 0;) {
+        if (i + 1 < GetElementCount() && in_pSeparator != nullptr) lRelationsName += in_pSeparator;
+        lRelationsName += static_cast<const std::string&>(
+            (*mRelations)[i]->GetUserFriendlyName(in_rLibrary, in_pSeparator, in_bWithTags));
+    }
+    if (GetElementCount() == 0) return sharedstring(lRelationsName);
+    std::string lPath;
+    dmfrontend::GetItemDisplayPath(lPath, GetLibRefAccessor(in_rLibrary), in_pSeparator);
+    if (lPath.empty()) {
+        if (lRelationsName.empty()) throw std::runtime_error("!friendlyNameFromRawRelations.empty()");
+        return sharedstring(lRelationsName);
+    }
+    return sharedstring(lRelationsName.size() > lPath.size() ? lRelationsName : lPath);
+}
+
+quill::datamodel::UnspecifiedAccessor DataID::GetLibRefAccessor(const quill::datamodel::ItemLibraryAccessor& in_rLibrary) const {
+    namespace dm = quill::datamodel;
+    static const char* const kConduit = "_conduit";
+    if (GetElementCount() == 0) return dm::UnspecifiedAccessor();
+    const DataRelations& lRelations = *mRelations;
+    if (lRelations.front()->GetFrontEndPostfix() == kConduit) return dm::UnspecifiedAccessor();
+    const dm::ItemLibraryAccessor lLibrary(in_rLibrary);
+    dm::UnspecifiedAccessor lCurrent = lLibrary.GetAccessorFromLibRef(lRelations.front()->GetLibRef());
+    dm::NodeAccessor lNode(lCurrent);
+    dm::FunctionAccessor lFunction(lCurrent);
+    if (!(lNode.IsValid() || lRelations.size() == 1 || (lFunction.IsValid() && lFunction.IsCompound())))
+        throw std::runtime_error("l_node.IsValid() || mRelations->size() == 1 || (l_func.IsValid() && l_func.IsCompound() )");
+    for (std::size_t i = 1; i < lRelations.size(); ++i) {
+        dm::FunctionAccessor lEntered = lFunction;
+        if (!lEntered.IsValid() && lNode.IsValid()) lEntered = lNode.GetFunctionAccessor();
+        if (!lEntered.IsValid()) break;
+        const DataIDElem& lElement = *lRelations[i];
+        dm::UnspecifiedAccessor lNext;
+        if (lEntered.IsCompound()) {
+            const dm::CompoundAccessor lCompound = lEntered.GetCompoundAccessor();
+            if (!lCompound.IsValid()) throw std::runtime_error("l_compound.IsValid()");
+            lNext = lLibrary.GetAccessorFromLibRef(lElement.GetLibRef(), lCompound);
+        } else {
+            if (lElement.GetFrontEndPostfix() == kConduit) break;
+            lNext = lLibrary.GetAccessorFromLibRef(lElement.GetLibRef(), lEntered);
+        }
+        if (lNext.GetContext() != nullptr) {
+            lCurrent = lNext;
+            lNode = dm::NodeAccessor(lCurrent);
+            lFunction = dm::FunctionAccessor(lCurrent);
+        }
+    }
+    return lCurrent;
 }
 
 void DataID::CheckValid(const char* in_pCondition) const {

@@ -1,0 +1,34 @@
+// Placeholders for the node, connection, loop, default and adaptor builders until they exist:
+// an empty compound and a root without adapted parameters build; anything else is refused with a
+// CompilerError rather than built wrongly.
+#include "quillcompiler/dmfrontend/memorymodelfrontend.h"
+#include "quillcompiler/exceptions.h"
+
+namespace quill::compiler::dmfrontend {
+
+bool MemoryModelFrontEnd::BuildNodes(FunctionBuildState&, const datamodel::CompoundAccessor& in_rCompound,
+                                     const core::HGraph&) {
+    if (!in_rCompound.GetNodes().empty())
+        throw CompilerError("Compound nodes are not supported", core::DataID::kInvalidDataID);
+    return true;
+}
+
+bool MemoryModelFrontEnd::BuildConnections(FunctionBuildState&, const datamodel::CompoundAccessor& in_rCompound,
+                                           const core::HGraph&) {
+    if (!in_rCompound.GetConnections().empty())
+        throw CompilerError("Compound connections are not supported", core::DataID::kInvalidDataID);
+    return true;
+}
+
+bool MemoryModelFrontEnd::BuildLoop(FunctionBuildState&, const core::HGraph&) {
+    throw CompilerError("Looping compounds are not supported", core::DataID::kInvalidDataID);
+}
+
+bool MemoryModelFrontEnd::ConnectPortDefaults(FunctionBuildState&, const datamodel::PortAccessor&, std::uint64_t,
+                                              const core::HData&, const core::HGraph&) {
+    return true;
+}
+
+void MemoryModelFrontEnd::AdaptRootParameters(FunctionBuildState&, const core::HGraph&) {}
+
+} // namespace quill::compiler::dmfrontend

@@ -1,0 +1,263 @@
+#include <boost/format.hpp>
+
+#include "quillcompiler/core/copies.h"
+#include "quillcompiler/core/data.h"
+#include "quillcompiler/core/databuilders.h"
+#include "quillcompiler/core/operator.h"
+#include "quillcompiler/core/operatorbuilders.h"
+#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/dmfrontend/memorymodelfrontend.h"
+#include "quillcompiler/exceptions.h"
+
+namespace quill::compiler::dmfrontend {
+
+namespace dm = quill::datamodel;
+using core::sharedstring;
+
+namespace {
+
+// "|." once per present datum: every present datum used whole.
+std::string DefaultGroups(std::size_t in_uSlotCount, const core::HData* in_pData) {
+    std::string lText;
+    for (std::size_t i = 0; i < in_uSlotCount; ++i)
+        if (in_pData[i])
+            lText += "|.";
+    return lText;
+}
+
+bool MetadataFlag(const dm::SolverAccessor& in_rSolver, const char* in_pKey, bool in_bDefault) {
+    return in_rSolver.GetMetadataValue(in_pKey).GetBoolValueWithDefault(in_bDefault);
+}
+
+// The sub-paths of one group are usable: each leads to a defined type and none lies inside another.
+bool IsUsableGroup(const core::Mask& in_rMask) {
+    const core::Type& lType = in_rMask.GetType();
+    const core::TypePath* lPrevious = nullptr;
+    for (const auto& lEntry : in_rMask) {
+        if (!lType.GetSubType(lEntry.first)->IsDefined())
+            return false;
+        // Sorted paths: an entry inside another follows it directly or after other entries inside it.
+        if (lPrevious != nullptr && lPrevious->IsPrefixOf(lEntry.first))
+            return false;
+        lPrevious = &lEntry.first;
+    }
+    return true;
+}
+
+bool ParseGroup(const std::string& in_rGroup, core::Mask& io_rMask) {
+    if (!io_rMask.GetType().IsDefined())
+        return false;
+    // An empty group names nothing; "." names the whole datum.
+    if (in_rGroup.empty())
+        return true;
+    std::size_t lBegin = 0;
+    while (true) {
+        const std::size_t lEnd = in_rGroup.find(',', lBegin);
+        const std::string lText = in_rGroup.substr(lBegin, lEnd == std::string::npos ? std::string::npos : lEnd - lBegin);
+        try {
+            io_rMask.Add(io_rMask.GetType().ParsePath(lText.c_str()));
+        } catch (const InternalError&) {
+            return false;
+        }
+        if (lEnd == std::string::npos)
+            break;
+        lBegin = lEnd + 1;
+    }
+    return IsUsableGroup(io_rMask);
+}
+
+} // namespace
+
+bool MemoryModelFrontEnd::ParseFunctionSpecification(const std::string& in_rSpecification,
+                                                     std::string& out_rFunctionName, std::size_t in_uSlotCount,
+                                                     const core::HData* in_pData, core::Mask* out_pMasks,
+                                                     std::uint8_t* out_pReferenceTokens,
+                                                     const std::string& in_rDefaultText) {
+    const std::size_t lFirstBar = in_rSpecification.find('|');
+    out_rFunctionName = in_rSpecification.substr(0, lFirstBar);
+    for (std::size_t i = 0; i < in_uSlotCount; ++i) {
+        if (!in_pData[i])
+            continue;
+        out_pMasks[i] = core::Mask(in_pData[i]->GetType());
+        out_pReferenceTokens[i] = 0;
+    }
+    std::string lGroups;
+    if (lFirstBar != std::string::npos)
+        lGroups = in_rSpecification.substr(lFirstBar);
+    else if (!in_rDefaultText.empty() && in_rDefaultText.front() == '|')
+        lGroups = in_rDefaultText;
+    else
+        return true;
+
+    std::size_t lBar = 0;
+    for (std::size_t i = 0; i < in_uSlotCount; ++i) {
+        if (!in_pData[i])
+            continue;
+        std::size_t lBegin = lBar + 1;
+        if (lBegin < lGroups.size() && lGroups[lBegin] == '^') {
+            out_pReferenceTokens[i] = 1;
+            ++lBegin;
+        }
+        const std::size_t lEnd = lGroups.find('|', lBegin);
+        const std::string lGroup =
+            lGroups.substr(lBegin, lEnd == std::string::npos ? std::string::npos : lEnd - lBegin);
+        if (!ParseGroup(lGroup, out_pMasks[i]))
+            return false;
+        if (lEnd == std::string::npos)
+            return true;
+        lBar = lEnd;
+    }
+    return true;
+}
+
+bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core::DataID& in_rName,
+                                                const dm::SolverAccessor& in_rSolver, const core::HData& in_input,
+                                                const core::HData& in_output, const core::HGraph& in_graph) {
+    const dm::SolverAccessor lSolver(in_rSolver);
+    if (!lSolver.IsConcrete())
+        throw EmptyInstructionException();
+    const std::string lDisplayName = DisplayNameForMessage(in_rName);
+    const core::GraphBuildContext lContext = MakeBuildContext(in_graph);
+    const core::Mask lNoMask;
+
+    if (MetadataFlag(lSolver, "put_promotion_get", false) || MetadataFlag(lSolver, "put_promotion_set", false)) {
+        core::ConnectCopy(in_input, in_output, core::TypePath::kRootPath, core::TypePath::kRootPath, &lContext, false,
+                          nullptr);
+        return true;
+    }
+
+    core::HData lWorkspace;
+    const dm::ItemID lWorkspaceItem = lSolver.GetWorkingSpaceType();
+    if (lWorkspaceItem.IsValid()) {
+        const dm::UnspecifiedAccessor lModel = mState.mLibrary.GetModel(lWorkspaceItem);
+        const core::Type lType = mState.mTypeTable != nullptr
+                                     ? mState.mTypeTable->GetType(dm::LowLevelTypeDescriptorAccessor(lModel))
+                                     : core::Type();
+        if (!lType.IsDefined()) {
+            ReportError(boost::str(boost::format("Invalid workspace definition for %1%. Invalid type. ") % lDisplayName));
+            throw InvalidGraphDefinition();
+        }
+        lWorkspace = core::CreateData(&lContext, in_rName.WithElement(sharedstring("workingspace")), lType);
+        lWorkspace->SetMemberData(true);
+    }
+
+    const std::string lInitSpecification = lSolver.GetInitSpecification();
+    const std::uint64_t lSolveCount = lSolver.GetSolveFunctionCount();
+    if (lInitSpecification.empty() && lSolveCount == 0)
+        ReportWarning(boost::str(boost::format("Solver %1% has no code.") % lDisplayName));
+
+    core::CallSolverOptions lOptions;
+    lOptions.mDeterministic = MetadataFlag(lSolver, "deterministic", true);
+    lOptions.mWritesExternal = MetadataFlag(lSolver, "writes_external", false);
+    lOptions.mCoarsen = MetadataFlag(lSolver, "container_coarsen_scope", false);
+    lOptions.mRefine = MetadataFlag(lSolver, "container_refine_scope", false);
+    lOptions.mRequired = MetadataFlag(lSolver, "required", false);
+    const bool lOnlyReadsWorkspace = MetadataFlag(lSolver, "solveronlyreadsworkingspace", false);
+    const std::string lLibraryText = lSolver.GetLibraryText();
+
+    std::string lFunctionName;
+    const auto lParse = [&](const std::string& in_rText, std::size_t in_uCount, const core::HData* in_pData,
+                            core::Mask* out_pMasks, std::uint8_t* out_pTokens) {
+        if (!ParseFunctionSpecification(in_rText, lFunctionName, in_uCount, in_pData, out_pMasks, out_pTokens,
+                                        DefaultGroups(in_uCount, in_pData))) {
+            ReportError(boost::str(boost::format("Invalid solver definition for %1% (%2%). Illegal path. ") %
+                                   lDisplayName % lFunctionName));
+            throw InvalidGraphDefinition();
+        }
+    };
+    const auto lWhole = [](const core::HData& in_data) { return core::Mask(in_data->GetType(), true); };
+    const auto lEmpty = [](const core::HData& in_data) { return core::Mask(in_data->GetType()); };
+
+    // Init call: reads the input, writes the working space.
+    if (lInitSpecification.empty()) {
+        if (lWorkspace)
+            ReportWarning(boost::str(boost::format("Solver %1% specifies a working space but no Init function.") %
+                                     lDisplayName));
+    } else {
+        const core::HData lData[2] = {in_input, lWorkspace};
+        core::Mask lMasks[2];
+        std::uint8_t lTokens[2] = {0, 0};
+        lParse(lInitSpecification, 2, lData, lMasks, lTokens);
+        core::OperatorBuildResult lCall =
+            core::CreateCallSolverOperator(&lContext, in_rName.WithElement(sharedstring("_init_")), lFunctionName,
+                                           lLibraryText, lOptions, {}, {}, {});
+        lCall.GetOperator()->SetInitOnly(true);
+        if (in_input && !lMasks[0].empty()) {
+            if (lMasks[0].IsWhole())
+                lCall.AddPortFromPaths("input", in_input, core::FullPathTexts(), core::EmptyPathTexts(),
+                                       core::EmptyPathTexts(), lTokens[0] != 0);
+            else
+                lCall.AddPort("input", in_input, lMasks[0], lEmpty(in_input), lWhole(in_input), lTokens[0] != 0,
+                              false, false, core::TypePath::kRootPath);
+        }
+        if (lWorkspace && !lMasks[1].empty()) {
+            if (lMasks[1].IsWhole())
+                lCall.AddPortFromPaths("workingspace", lWorkspace, core::EmptyPathTexts(), core::FullPathTexts(),
+                                       core::EmptyPathTexts(), lTokens[1] != 0);
+            else
+                lCall.AddPort("workingspace", lWorkspace, lEmpty(lWorkspace), lMasks[1], lWhole(lWorkspace),
+                              lTokens[1] != 0, false, false, core::TypePath::kRootPath);
+        }
+    }
+
+    // Solve calls: read the input, read and write the working space, write the output.
+    bool lResult = true;
+    if (lSolveCount == 0) {
+        // Without solve functions the working space is the result; without one there is nothing to copy.
+        if (lWorkspace)
+            lResult = core::ConnectCopy(lWorkspace, in_output, core::TypePath::kRootPath, core::TypePath::kRootPath,
+                                        &lContext, false, nullptr);
+    } else {
+        static const char* const kPortNames[3] = {"input", "workspace", "output"};
+        const bool lInputHasFunctor = in_input && in_input->GetType().HasPropertyInside(core::ETypeProperty_Functor);
+        for (std::uint64_t i = 0; i < lSolveCount; ++i) {
+            const core::HData lData[3] = {in_input, lWorkspace, in_output};
+            core::Mask lMasks[3];
+            std::uint8_t lTokens[3] = {0, 0, 0};
+            lParse(lSolver.GetSolveSpecification(i), 3, lData, lMasks, lTokens);
+            core::OperatorBuildResult lCall =
+                core::CreateCallSolverOperator(&lContext, in_rName, lFunctionName, lLibraryText, lOptions, {}, {}, {});
+            for (std::size_t s = 0; s < 3; ++s) {
+                if (!lData[s] || lMasks[s].empty())
+                    continue;
+                bool lReads = s != 2;
+                bool lWrites = s != 0;
+                if (s == 1 && i == 0 && lOnlyReadsWorkspace)
+                    lWrites = false;
+                if (lTokens[s] != 0) {
+                    lReads = true;
+                    lWrites = false;
+                }
+                lCall.AddPort(kPortNames[s], lData[s], lReads ? lMasks[s] : lEmpty(lData[s]),
+                              lWrites ? lMasks[s] : lEmpty(lData[s]), lEmpty(lData[s]), lTokens[s] != 0,
+                              s == 0 && lInputHasFunctor, false, core::TypePath::kRootPath);
+            }
+        }
+    }
+
+    // Term call: reads and writes the working space.
+    const std::string lTermSpecification = lSolver.GetTermSpecification();
+    if (!lTermSpecification.empty()) {
+        const core::HData lData[1] = {lWorkspace};
+        core::Mask lMasks[1];
+        std::uint8_t lTokens[1] = {0};
+        lParse(lTermSpecification, 1, lData, lMasks, lTokens);
+        if (lTokens[0] != 0) {
+            ReportWarning(boost::str(
+                boost::format("Warning; ^ reference token ignored for term solver %1% (%2%). Illegal path. ") %
+                lDisplayName % lFunctionName));
+            lTokens[0] = 0;
+        }
+        core::OperatorBuildResult lCall =
+            core::CreateCallSolverOperator(&lContext, in_rName.WithElement(sharedstring("_term_")), lFunctionName,
+                                           lLibraryText, lOptions, {}, {}, {});
+        lCall.GetOperator()->SetTermOnly(true);
+        if (lWorkspace && !lMasks[0].empty())
+            lCall.AddPort("workingspace", lWorkspace, lMasks[0], lMasks[0],
+                          lMasks[0].IsWhole() ? lEmpty(lWorkspace) : lWhole(lWorkspace), false, false, false,
+                          core::TypePath::kRootPath);
+    }
+    return lResult;
+}
+
+} // namespace quill::compiler::dmfrontend
