@@ -6,20 +6,6 @@
 
 namespace quill::compiler::dmfrontend {
 
-bool MemoryModelFrontEnd::BuildNodes(FunctionBuildState&, const datamodel::CompoundAccessor& in_rCompound,
-                                     const core::HGraph&) {
-    if (!in_rCompound.GetNodes().empty())
-        throw CompilerError("Compound nodes are not supported", core::DataID::kInvalidDataID);
-    return true;
-}
-
-bool MemoryModelFrontEnd::BuildConnections(FunctionBuildState&, const datamodel::CompoundAccessor& in_rCompound,
-                                           const core::HGraph&) {
-    if (!in_rCompound.GetConnections().empty())
-        throw CompilerError("Compound connections are not supported", core::DataID::kInvalidDataID);
-    return true;
-}
-
 bool MemoryModelFrontEnd::BuildLoop(FunctionBuildState&, const core::HGraph&) {
     throw CompilerError("Looping compounds are not supported", core::DataID::kInvalidDataID);
 }
