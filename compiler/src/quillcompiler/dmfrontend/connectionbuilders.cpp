@@ -179,7 +179,9 @@ bool ConnectDefaultValue(FunctionBuildState& io_rState, const core::Type& in_rTy
     io_rState.mState->mLibrary.ResolveValue(in_value);
     if (!in_value.GetInternalValue())
         return lReport();
-    const core::DataID lName = in_data->GetName().WithElement("__valueoverride__").WithElement(in_rPathText);
+    core::DataID lName = in_data->GetName().WithElement("__valueoverride__");
+    if (!in_rPathText.empty())
+        lName.AppendElement(in_rPathText);
     auto* lConstant = new core::ConstantData(lName, core::DataValue(in_value.GetInternalValue().Get()), in_rType,
                                              in_graph.Get());
     const core::GraphBuildContext lContext = lFrontEnd.MakeBuildContext(in_graph);

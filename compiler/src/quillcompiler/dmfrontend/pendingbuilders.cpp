@@ -10,11 +10,6 @@ bool MemoryModelFrontEnd::BuildLoop(FunctionBuildState&, const core::HGraph&) {
     throw CompilerError("Looping compounds are not supported", core::DataID::kInvalidDataID);
 }
 
-bool MemoryModelFrontEnd::ConnectPortDefaults(FunctionBuildState&, const datamodel::PortAccessor&, std::uint64_t,
-                                              const core::HData&, const core::HGraph&) {
-    return true;
-}
-
 void MemoryModelFrontEnd::AdaptRootParameters(FunctionBuildState&, const core::HGraph&) {}
 
 } // namespace quill::compiler::dmfrontend
