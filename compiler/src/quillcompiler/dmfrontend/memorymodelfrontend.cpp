@@ -180,13 +180,16 @@ core::GraphBuildContext MemoryModelFrontEnd::MakeBuildContext(const core::HGraph
 }
 
 core::Type MemoryModelFrontEnd::GetPortType(const dm::PortAccessor& in_rPort) const {
-    const dm::LowLevelTypeDescriptorAccessor lDescriptor = in_rPort.GetTypeDescriptor();
-    if (!lDescriptor.IsValid() || mState.mTypeTable == nullptr)
+    return GetDescriptorType(in_rPort.GetTypeDescriptor());
+}
+
+core::Type MemoryModelFrontEnd::GetDescriptorType(const dm::LowLevelTypeDescriptorAccessor& in_rDescriptor) const {
+    if (!in_rDescriptor.IsValid() || mState.mTypeTable == nullptr)
         return core::Type();
-    const dm::ETypeDescriptorKind lKind = lDescriptor.GetKind();
+    const dm::ETypeDescriptorKind lKind = in_rDescriptor.GetKind();
     if (lKind == dm::ETypeDescriptorKind_Ambiguous || lKind == dm::ETypeDescriptorKind_Contradiction)
         return core::Type();
-    return mState.mTypeTable->GetType(lDescriptor);
+    return mState.mTypeTable->GetType(in_rDescriptor);
 }
 
 bool MemoryModelFrontEnd::IsLoopingCompound(const dm::CompoundAccessor& in_rCompound) const {

@@ -137,6 +137,8 @@ public:
     core::GraphBuildContext MakeBuildContext(const core::HGraph& in_graph) const;
     // The core type of a port; undefined for an invalid, ambiguous or contradicting type.
     core::Type GetPortType(const datamodel::PortAccessor& in_rPort) const;
+    // The core type of a descriptor; undefined for an invalid, ambiguous or contradicting one.
+    core::Type GetDescriptorType(const datamodel::LowLevelTypeDescriptorAccessor& in_rDescriptor) const;
     bool IsLoopingCompound(const datamodel::CompoundAccessor& in_rCompound) const;
 
     // Turns the queued loop-feedback records into copies and empties the queue; always true.

@@ -5,7 +5,6 @@
 #include "quillcompiler/core/databuilders.h"
 #include "quillcompiler/core/operator.h"
 #include "quillcompiler/core/operatorbuilders.h"
-#include "quillcompiler/core/typetable.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/exceptions.h"
 
@@ -130,9 +129,8 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
     const dm::ItemID lWorkspaceItem = lSolver.GetWorkingSpaceType();
     if (lWorkspaceItem.IsValid()) {
         const dm::UnspecifiedAccessor lModel = mState.mLibrary.GetModel(lWorkspaceItem);
-        const core::Type lType = mState.mTypeTable != nullptr
-                                     ? mState.mTypeTable->GetType(dm::LowLevelTypeDescriptorAccessor(lModel))
-                                     : core::Type();
+        // An ambiguous or contradicting type cannot hold a working space either.
+        const core::Type lType = GetDescriptorType(dm::LowLevelTypeDescriptorAccessor(lModel));
         if (!lType.IsDefined()) {
             ReportError(boost::str(boost::format("Invalid workspace definition for %1%. Invalid type. ") % lDisplayName));
             throw InvalidGraphDefinition();
