@@ -10,6 +10,5 @@ bool MemoryModelFrontEnd::BuildLoop(FunctionBuildState&, const core::HGraph&) {
     throw CompilerError("Looping compounds are not supported", core::DataID::kInvalidDataID);
 }
 
-void MemoryModelFrontEnd::AdaptRootParameters(FunctionBuildState&, const core::HGraph&) {}
 
 } // namespace quill::compiler::dmfrontend
