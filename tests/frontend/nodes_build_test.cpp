@@ -6,6 +6,7 @@
 #include "nodes_fixture.h"
 #include "quillcompiler/core/callsolveroperator.h"
 #include "quillcompiler/core/copyoperator.h"
+#include "quillcompiler/core/evalfunctoroperator.h"
 #include "quillcompiler/core/getdataoperator.h"
 #include "quillcompiler/core/setdataoperator.h"
 
@@ -46,9 +47,26 @@ protected:
         lTwice.Connect({1, {1, "a", ""}, {10, "a", ""}, false});
         lTwice.Connect({2, {1, "a", ""}, {10, "b", ""}, false});
         lTwice.Connect({3, {10, "r", ""}, {2, "r", ""}, false});
+        dm::ItemBuilder lEval = b.Compound("Eval").Input("v", "Float").Input("k", "Float").Output("r", "Float");
+        lEval.Node(10, "eval", "EvalWithLocal")
+            .PortType("value", "Float")
+            .PortType("output", "Float")
+            .AddInput(dm::PortSpec{"k", "Float", "", "", false});
+        lEval.Connect({1, {1, "v", ""}, {10, "value", ""}, false});
+        lEval.Connect({2, {1, "k", ""}, {10, "k", ""}, false});
+        lEval.Connect({3, {10, "output", ""}, {2, "r", ""}, false});
         Load(b);
     }
 };
+
+TEST_F(NodesBuild, FunctorEvaluationTakesOneArgumentPerFurtherInput) {
+    const core::HGraph lGraph = Build("Eval");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    const auto lEvaluations = All<core::EvalFunctorOperator>(lGraph.Get());
+    ASSERT_EQ(lEvaluations.size(), 1u);
+    ASSERT_EQ(lEvaluations.front()->GetPorts().size(), 3u);
+    EXPECT_EQ(lEvaluations.front()->GetArgumentPort(0)->size(), 1u);
+}
 
 TEST_F(NodesBuild, SolverNodeBecomesCallBetweenItsPortData) {
     const core::HGraph lGraph = Build("Sum");
