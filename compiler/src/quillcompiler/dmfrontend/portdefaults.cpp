@@ -1,0 +1,178 @@
+#include <vector>
+
+#include <boost/format.hpp>
+
+#include "quillcompiler/core/databuilders.h"
+#include "quillcompiler/core/functortype.h"
+#include "quillcompiler/core/portconnection.h"
+#include "quillcompiler/core/referenceoperators.h"
+#include "quillcompiler/core/simdcontainertype.h"
+#include "quillcompiler/core/specialoperatorbuilders.h"
+#include "quillcompiler/core/typerecord.h"
+#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/dmfrontend/connectionbuilders.h"
+#include "quillcompiler/dmfrontend/memorymodelfrontend.h"
+#include "quillcompiler/dmfrontend/nodebuilders.h"
+#include "quillcompiler/exceptions.h"
+
+namespace quill::compiler::dmfrontend {
+
+namespace dm = quill::datamodel;
+
+namespace {
+
+struct DefaultOutcome {
+    bool mOk = true;
+    bool mHandled = false;
+    bool mReference = false;
+};
+
+// Decides, for a port bound to a datum at a sub-path, how its default is given.
+class PortDefaults {
+public:
+    PortDefaults(FunctionBuildState& io_rState, const core::HData& in_data, const core::HGraph& in_graph)
+        : mState(io_rState), mData(in_data), mGraph(in_graph) {}
+
+    DefaultOutcome Dispatch(const dm::PortAccessor& in_rPort, std::uint64_t in_uIndex, const std::string& in_rText,
+                            const core::Type& in_rSub, const core::TypePath& in_rPath) {
+        bool lOnlyPartly = false;
+        if (in_rPort.IsConnected(true, false, lOnlyPartly) && !lOnlyPartly)
+            return {true, true, false};
+        if (in_rSub.IsAReference())
+            return {true, false, true};
+        if (in_rSub.IsADynamicArrayPointer())
+            return {BuildDynamicArrayBlock(in_rPort, in_uIndex, in_rText, in_rSub, in_rPath), true, false};
+        if (!in_rSub.IsAFunctor() && !in_rSub.GetAsSIMDContainer().IsValid())
+            return MemberPass(in_rPort, in_uIndex, in_rText, mData->GetType(), in_rSub, in_rPath, mData);
+        core::Type lValue = in_rSub;
+        while (lValue.IsAFunctor() || lValue.GetAsSIMDContainer().IsValid())
+            lValue = lValue.IsAFunctor() ? lValue.GetAsFunctor().GetReturnType()
+                                         : lValue.GetAsSIMDContainer().GetElementType();
+        return {Default(in_rPort, in_rText, lValue, mData, in_rPath), true, false};
+    }
+
+    bool Default(const dm::PortAccessor& in_rPort, const std::string& in_rText, const core::Type& in_rType,
+                 const core::HData& in_data, const core::TypePath& in_rPath) {
+        return ConnectPortDefaultValue(mState, in_rPort, in_rText, in_rType, in_data, in_rPath, mGraph);
+    }
+
+    DefaultOutcome MemberPass(const dm::PortAccessor& in_rPort, std::uint64_t in_uIndex, const std::string& in_rText,
+                              const core::Type& in_rTop, const core::Type& in_rSub, const core::TypePath& in_rPath,
+                              const core::HData& in_data) {
+        DefaultOutcome lOutcome;
+        bool lAll = true;
+        bool lAnyMarked = false;
+        const std::vector<dm::PortAccessor> lMembers = in_rPort.GetMemberPorts();
+        std::vector<bool> lMarked(lMembers.size(), false);
+        std::vector<std::pair<core::TypePath, std::string>> lPaths;
+        const bool lIndexed = in_rSub.IsADynamicArrayPointer() || in_rSub.IsAStaticArray();
+        for (std::size_t i = 0; i < lMembers.size(); ++i) {
+            std::string lName = lMembers[i].GetDisplayName();
+            if (lIndexed)
+                lName = "[" + lName + "]";
+            const std::string lRelative = in_rText.empty() || lIndexed ? lName : "." + lName;
+            const core::TypePath lInside = in_rSub.ParsePath(lName.c_str());
+            const core::TypePath lPath = in_rPath + lInside;
+            lPaths.emplace_back(lPath, in_rText + lRelative);
+            const core::Type lMemberType(in_rSub.GetTable(), in_rSub.GetSubType(lInside));
+            const DefaultOutcome lMember = in_data == mData
+                                               ? Dispatch(lMembers[i], in_uIndex, in_rText + lRelative, lMemberType, lPath)
+                                               : DispatchOn(in_data, lMembers[i], in_uIndex, in_rText + lRelative,
+                                                            lMemberType, lPath);
+            lOutcome.mOk = lOutcome.mOk && lMember.mOk;
+            lOutcome.mReference = lOutcome.mReference || lMember.mReference;
+            if (lMember.mHandled || lMember.mReference) {
+                lMarked[i] = true;
+                lAnyMarked = true;
+            }
+            lAll = lAll && lMember.mHandled && !lMember.mReference;
+        }
+        if (!lAnyMarked && !in_rSub.HasPropertyInside(core::ETypeProperty_Functor))
+            return lOutcome;
+        lOutcome.mHandled = true;
+        if (!lAll)
+            for (std::size_t i = 0; i < lMembers.size(); ++i)
+                if (!lMarked[i])
+                    lOutcome.mOk = Default(lMembers[i], lPaths[i].second,
+                                           core::Type(in_rTop.GetTable(), in_rTop.GetSubType(lPaths[i].first)),
+                                           in_data, lPaths[i].first) &&
+                                   lOutcome.mOk;
+        return lOutcome;
+    }
+
+private:
+    DefaultOutcome DispatchOn(const core::HData& in_data, const dm::PortAccessor& in_rPort, std::uint64_t in_uIndex,
+                              const std::string& in_rText, const core::Type& in_rSub, const core::TypePath& in_rPath) {
+        PortDefaults lOther(mState, in_data, mGraph);
+        return lOther.Dispatch(in_rPort, in_uIndex, in_rText, in_rSub, in_rPath);
+    }
+
+    bool BuildDynamicArrayBlock(const dm::PortAccessor& in_rPort, std::uint64_t in_uIndex, const std::string& in_rText,
+                                const core::Type& in_rPointer, const core::TypePath& in_rPath) {
+        MemoryModelFrontEnd& lFrontEnd = *mState.mFrontEnd;
+        const core::GraphBuildContext lContext = lFrontEnd.MakeBuildContext(mGraph);
+        const std::uint64_t lCount = in_rPort.GetMemberCount();
+        if (lCount == 0) {
+            core::AddNullDynamicArrayInit(&lContext, mData->GetName(), in_rPointer, mData, in_rPath);
+            return true;
+        }
+        const core::Type lElement(in_rPointer.GetTable(), in_rPointer.GetArrayElementType());
+        const core::Type lArray = mState.mState->mTypeTable->GetStaticArrayType(lElement, lCount);
+        if (!lArray.IsDefined() || !lArray.IsAStaticArray()) {
+            lFrontEnd.ReportError(boost::str(boost::format("%1%: No static array type for the %2% elements of (%3%)") %
+                                             lFrontEnd.DisplayNameForMessage(mData->GetName()) % lCount % in_rText));
+            return false;
+        }
+        core::DataID lBlockName = mData->GetName().WithElement("__dynamicarraybloc__");
+        if (!in_rText.empty())
+            lBlockName.AppendElement(in_rText);
+        const core::HData lBlock = core::CreateData(&lContext, lBlockName, lArray);
+        auto* lFetch = new core::GetReferenceOperator(lBlock->GetName() + core::sharedstring("_fetch_"), lArray,
+                                                      in_rPointer, mGraph.Get());
+        core::ConnectPort(lFetch->GetPorts()[0], lBlock, core::TypePath::kRootPath, core::TypePath::kRootPath);
+        core::ConnectPort(lFetch->GetPorts()[1], mData, core::TypePath::kRootPath, in_rPath);
+        PortDefaults lOnBlock(mState, lBlock, mGraph);
+        const DefaultOutcome lOutcome =
+            lOnBlock.MemberPass(in_rPort, in_uIndex, in_rText, lArray, lArray, core::TypePath::kRootPath, lBlock);
+        if (!lOutcome.mHandled && !lOutcome.mReference) {
+            // Every element is a plain default: each gets its own constant.
+            const std::vector<dm::PortAccessor> lMembers = in_rPort.GetMemberPorts();
+            bool lOk = lOutcome.mOk;
+            for (std::size_t i = 0; i < lMembers.size(); ++i) {
+                const std::string lName = "[" + std::to_string(i) + "]";
+                const core::TypePath lPath = lArray.ParsePath(lName.c_str());
+                lOk = lOnBlock.Default(lMembers[i], in_rText + lName, lElement, lBlock, lPath) && lOk;
+            }
+            return lOk;
+        }
+        mState.mState->mPortData[PortDatumKey(in_rPort, in_uIndex)] = PortDatum{lBlock, GetPortPathText(in_rPort)};
+        return lOutcome.mOk;
+    }
+
+    FunctionBuildState& mState;
+    core::HData mData;
+    core::HGraph mGraph;
+};
+
+} // namespace
+
+bool MemoryModelFrontEnd::ConnectPortDefaults(FunctionBuildState& io_rState, const dm::PortAccessor& in_rPort,
+                                              std::uint64_t in_uIndex, const core::HData& in_data,
+                                              const core::HGraph& in_graph) {
+    if (!in_data)
+        return false;
+    const std::string lText = GetPortPathText(in_rPort);
+    const core::TypePath lPath =
+        lText.empty() ? core::TypePath::kRootPath : in_data->GetType().ParsePath(lText.c_str());
+    const core::Type lSub(in_data->GetType().GetTable(), in_data->GetType().GetSubType(lPath));
+    PortDefaults lDefaults(io_rState, in_data, in_graph);
+    DefaultOutcome lOutcome = lDefaults.Dispatch(in_rPort, in_uIndex, lText, lSub, lPath);
+    if (lOutcome.mOk && !lOutcome.mHandled && !lOutcome.mReference)
+        lOutcome.mOk = lDefaults.Default(in_rPort, lText, lSub, in_data, lPath);
+    // A default that cannot be given has been reported; the build stops there.
+    if (!lOutcome.mOk)
+        throw InvalidGraphDefinition();
+    return true;
+}
+
+} // namespace quill::compiler::dmfrontend

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "quillcompiler/core/handles.h"
+#include "quillcompiler/core/typepath.h"
+#include "quillcompiler/dmfrontend/memorymodelfrontend.h"
+
+namespace quill::compiler::dmfrontend {
+
+// Converts the source into the target: one call of the conversion function (by UID) per listed
+// sub-path, a plain copy for every other connected sub-path of the internal datum (the source
+// when in_bSourceIsInternal, else the target). The function is queued for compilation. Reports
+// and throws InvalidGraphDefinition when the library has no such function.
+void BuildAdaptor(FunctionBuildState& io_rState, const core::HData& in_source, const core::HData& in_target,
+                  const std::vector<core::TypePath>& in_rPaths, const char* in_pFunctionUID, const core::HGraph& in_graph,
+                  bool in_bSourceIsInternal);
+
+} // namespace quill::compiler::dmfrontend

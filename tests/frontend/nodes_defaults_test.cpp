@@ -1,0 +1,56 @@
+// Defaults of node ports: one constant for a whole port, one per member beside a connected member.
+
+#include <string>
+#include <vector>
+
+#include "nodes_fixture.h"
+#include "quillcompiler/core/constantdata.h"
+
+namespace nodestest {
+namespace {
+
+class NodesDefaults : public NodesFixture {
+protected:
+    void SetUp() override {
+        dm::LibraryBuilder b;
+        b.Struct("Vec2").Member("x", "Float").Member("y", "Float");
+        b.Solver("Scale").Input("v", "Vec2", R"({"x": 1, "y": 2})").Output("w", "Vec2").Solve("scale|.|.|.");
+        dm::ItemBuilder lWhole = b.Compound("Whole").Output("w", "Vec2");
+        lWhole.Node(10, "scale", "Scale");
+        lWhole.Connect({1, {10, "w", ""}, {2, "w", ""}, false});
+        dm::ItemBuilder lMember = b.Compound("Member").Input("x", "Float").Output("w", "Vec2");
+        lMember.Node(10, "scale", "Scale");
+        lMember.Connect({1, {1, "x", ""}, {10, "v", "x"}, false});
+        lMember.Connect({2, {10, "w", ""}, {2, "w", ""}, false});
+        Load(b);
+    }
+
+    // The sub-paths of the constants copied in as defaults, in DataID order.
+    static std::vector<std::string> DefaultConstants(const core::Graph* in_pGraph) {
+        std::vector<std::string> lPaths;
+        for (core::ConstantData* lConstant : All<core::ConstantData>(in_pGraph)) {
+            const std::string lTag = lConstant->GetName().GetPostfix();
+            const std::string lAll = lConstant->GetName().GetCompilerTag("|");
+            if (lAll.find("__valueoverride__") != std::string::npos)
+                lPaths.push_back(lTag == "__valueoverride__" ? std::string("*") : lTag);
+        }
+        return lPaths;
+    }
+};
+
+TEST_F(NodesDefaults, UnconnectedStructPortGetsOneDefault) {
+    const core::HGraph lGraph = Build("Whole");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    EXPECT_EQ(DefaultConstants(lGraph.Get()), std::vector<std::string>{"*"});
+    EXPECT_TRUE(Validates(lGraph));
+}
+
+TEST_F(NodesDefaults, ConnectedMemberLeavesTheOtherMembersTheirDefaults) {
+    const core::HGraph lGraph = Build("Member");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    EXPECT_EQ(DefaultConstants(lGraph.Get()), std::vector<std::string>{"y"});
+    EXPECT_TRUE(Validates(lGraph)) << ::testing::PrintToString(mReporter.Errors());
+}
+
+} // namespace
+} // namespace nodestest

@@ -1,0 +1,77 @@
+// Loop-feedback connections: the loop register, its first value and the loopback copy.
+
+#include <string>
+#include <vector>
+
+#include "nodes_fixture.h"
+
+namespace nodestest {
+namespace {
+
+class NodesFeedback : public NodesFixture {
+protected:
+    void SetUp() override {
+        dm::LibraryBuilder b;
+        b.Struct("Vec2").Member("x", "Float").Member("y", "Float");
+        b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add|.|.|.");
+        b.Solver("Step").Input("v", "Vec2").Output("w", "Vec2").Solve("step|.|.|.");
+        // Feedback onto a whole input that a plain connection also writes.
+        dm::ItemBuilder lWhole = b.Compound("Whole").Input("a", "Float").Output("r", "Float");
+        lWhole.Node(10, "add", "Add");
+        lWhole.Connect({1, {10, "r", ""}, {10, "b", ""}, true});
+        lWhole.Connect({2, {1, "a", ""}, {10, "a", ""}, false});
+        lWhole.Connect({3, {1, "a", ""}, {10, "b", ""}, false});
+        lWhole.Connect({4, {10, "r", ""}, {2, "r", ""}, false});
+        // Feedback onto one member of an input written whole.
+        dm::ItemBuilder lSplit = b.Compound("Split").Input("v", "Vec2").Output("w", "Vec2");
+        lSplit.Node(10, "step", "Step");
+        lSplit.Connect({1, {1, "v", ""}, {10, "v", ""}, false});
+        lSplit.Connect({2, {10, "w", "x"}, {10, "v", "x"}, true});
+        lSplit.Connect({3, {10, "w", ""}, {2, "w", ""}, false});
+        Load(b);
+    }
+
+    static core::Data* DatumEndingWith(const core::Graph* in_pGraph, const std::string& in_rText) {
+        for (const auto& lEntry : in_pGraph->GetContainedData()) {
+            const std::string lTag = lEntry.second->GetName().GetFrontEndTag();
+            if (lTag.size() >= in_rText.size() && lTag.compare(lTag.size() - in_rText.size(), in_rText.size(), in_rText) == 0)
+                return lEntry.second;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(NodesFeedback, WholeTargetTakesItsWritersIntoTheRegister) {
+    const core::HGraph lGraph = Build("Whole");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    const core::Data* lRegister = DatumEndingWith(lGraph.Get(), "_quill_loop");
+    ASSERT_NE(lRegister, nullptr);
+    EXPECT_TRUE(lRegister->IsMemberData());
+    // The plain copy into "b" now initialises the register; the register feeds "b"; the loopback
+    // copy writes it last.
+    const auto lAccesses = Accesses(lRegister);
+    ASSERT_EQ(lAccesses.size(), 3u);
+    EXPECT_EQ(lAccesses[0], "write writes *");
+    EXPECT_EQ(lAccesses[1], "read reads *");
+    EXPECT_EQ(lAccesses[2], "write writes *");
+    EXPECT_TRUE(Validates(lGraph)) << ::testing::PrintToString(mReporter.Errors());
+}
+
+TEST_F(NodesFeedback, MemberTargetSplitsAndTheRegisterIsInitialisedBeforeItsFirstRead) {
+    const core::HGraph lGraph = Build("Split");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    const core::Data* lSplit = nullptr;
+    for (const auto& lEntry : lGraph->GetContainedData())
+        if (std::string(lEntry.second->GetName().GetPostfix()) == "_quill_loop_target_split")
+            lSplit = lEntry.second;
+    ASSERT_NE(lSplit, nullptr);
+    const core::Data* lRegister = DatumEndingWith(lGraph.Get(), "_quill_loopx");
+    ASSERT_NE(lRegister, nullptr);
+    const auto lAccesses = Accesses(lRegister);
+    ASSERT_FALSE(lAccesses.empty());
+    EXPECT_EQ(lAccesses.front(), "write writes *");
+    EXPECT_TRUE(Validates(lGraph)) << ::testing::PrintToString(mReporter.Errors());
+}
+
+} // namespace
+} // namespace nodestest

@@ -1,0 +1,57 @@
+// Looping compounds: the body rewired around a local parameter and a call of the while solver.
+
+#include <string>
+#include <vector>
+
+#include "nodes_fixture.h"
+#include "quillcompiler/core/callsolveroperator.h"
+#include "quillcompiler/core/parameterdata.h"
+
+namespace nodestest {
+namespace {
+
+class NodesLoop : public NodesFixture {
+protected:
+    void SetUp() override {
+        dm::LibraryBuilder b;
+        b.Solver("Neg").Input("a", "Float").Output("r", "Float").Solve("neg|.|.|.");
+        dm::ItemBuilder lLoop = b.Compound("Loop")
+                                    .Looping()
+                                    .Input("i", "Int32")
+                                    .Input("v", "Float")
+                                    .Output("c", "Bool")
+                                    .Output("io", "Int32")
+                                    .Output("vo", "Float");
+        lLoop.Node(10, "neg", "Neg");
+        lLoop.Connect({1, {1, "v", ""}, {10, "a", ""}, false});
+        lLoop.Connect({2, {10, "r", ""}, {2, "vo", ""}, false});
+        lLoop.Connect({3, {1, "i", ""}, {2, "io", ""}, false});
+        b.Compound("Short").Looping().Input("i", "Int32").Output("c", "Bool").Output("io", "Int32");
+        Load(b);
+    }
+};
+
+TEST_F(NodesLoop, BodyReadsTheLocalStateAndTheWhileCallWritesTheValueOutput) {
+    const core::HGraph lGraph = Build("Loop");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    const auto& lParameters = lGraph->GetParameters();
+    ASSERT_EQ(lParameters.size(), 5u);
+    // v and c: no body operator left on them beyond the initial-state copy and the default.
+    EXPECT_EQ(Accesses(lParameters[1]), (std::vector<std::string>{"read reads *"}));
+    EXPECT_EQ(Accesses(lParameters[2]), (std::vector<std::string>{"write writes *"}));
+    // io is written only by the copy from i, vo only by the while call.
+    EXPECT_EQ(Accesses(lParameters[3]), (std::vector<std::string>{"write writes *"}));
+    EXPECT_EQ(Accesses(lParameters[4]), (std::vector<std::string>{"result writes *"}));
+    bool lFoundWhile = false;
+    for (const core::CallSolverOperator* lCall : All<core::CallSolverOperator>(lGraph.Get()))
+        lFoundWhile = lFoundWhile || std::string(lCall->GetName().GetPostfix()) == "_loop_";
+    EXPECT_TRUE(lFoundWhile);
+}
+
+TEST_F(NodesLoop, MissingRoleIsReported) {
+    EXPECT_EQ(BuildFails("Short"), (std::vector<std::string>{"Missing main input, condition or output of looping compound",
+                                                            FailedToCompile("Short")}));
+}
+
+} // namespace
+} // namespace nodestest
