@@ -68,7 +68,8 @@ void FixJmpInstructionsTask::visit(const InstructionReference& in_rInstruction) 
 }
 
 void FixJmpInstructionsTask::apply() {
-    for (auto& [lOrdinal, lPositions] : mFunctions) {
+    for (auto& lEntry : mFunctions) {
+        auto& lPositions = lEntry.second;
         Function& lFunction = *lPositions.mFunction;
         std::size_t lNext = 0;
         const auto lTake = [&]() {
@@ -137,8 +138,9 @@ void UpdateCalledFunctionsTask::visit(const InstructionReference& in_rInstructio
 }
 
 void UpdateCalledFunctionsTask::apply() {
-    for (const auto& [lFunctionAddress, lTable] : mRelocations) {
-        Function* lFunction = FindFunction(lFunctionAddress);
+    for (const auto& lRelocation : mRelocations) {
+        const auto& lTable = lRelocation.second;
+        Function* lFunction = FindFunction(lRelocation.first);
         if (lFunction == nullptr)
             throw InternalError("A relocated VM function is unknown", core::DataID());
         for (const CInstructionTable::Instruction lInstruction : lFunction->mInstructions) {
