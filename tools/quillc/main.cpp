@@ -1,8 +1,9 @@
-// quillc: the compiler's command-line tool. Each mode is one option and one Run function; main
-// parses the command line and hands over to the mode asked for.
+// quillc: the compiler's command-line tool. Each mode has its own Run function; main parses the
+// command line and hands over to the mode asked for.
 //
-// Exit codes: 0 done; 1 the input is not what the mode works on; 2 a usage or file error.
-// Errors go to stderr as "error: ...".
+// Exit codes: 0 done; 1 the input is not what the mode works on, or the compile reports a failure;
+// 2 a usage or file error (an item name that the library does not hold included).
+// Messages go to stderr, one a line, as "error: ..." or "warning: ...".
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "compilemode.h"
 #include "quill/compute/quillbinary.h"
 #include "quillcompiler/backend/vmbackend/vmdisassembler.h"
 #include "quillcompiler/backend/vmbackend/vmprogramdatabase.h"
@@ -22,15 +24,11 @@
 
 namespace {
 
-constexpr int kExitWrongInput = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitWrongInput = quillc::kExitFailed;
+using quillc::Fail;
+using quillc::kExitUsage;
 
 namespace vm = quill::compiler::backend::vmbackend;
-
-int Fail(int in_code, const std::string& in_message) {
-    std::cerr << "error: " << in_message << '\n';
-    return in_code;
-}
 
 bool ReadFile(const std::string& in_path, std::vector<char>& out_bytes, std::string& out_error) {
     std::ifstream lIn(in_path, std::ios::binary);
@@ -78,8 +76,28 @@ int RunDisassemble(const std::string& in_path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App lApp{"quillc: works on the outputs of the Quill compiler."};
+    CLI::App lApp{"quillc: builds the graphs of a library item, or works on the outputs of the Quill compiler.\n"
+                  "  quillc LIBRARY.json ITEM [options]   build and validate the graphs of ITEM\n"
+                  "  quillc --disassemble FILE            disassemble a compiled VM output\n"
+                  "Code generation is not available yet: --target, --platform and -o are checked, but no\n"
+                  "output is written."};
     lApp.set_help_flag("-h,--help", "Print this help and exit");
+
+    quillc::CompileRequest lRequest;
+    CLI::Option* lLibraryOption =
+        lApp.add_option("library", lRequest.mLibraryPath, "The item library file (JSON)")->type_name("LIBRARY.json");
+    CLI::Option* lItemOption = lApp.add_option("item", lRequest.mItemName, "The item to compile")->type_name("ITEM");
+    CLI::Option* lTargetOption = lApp.add_option("--target", lRequest.mTarget, "The target language (default vm)")
+                                     ->check(CLI::IsMember(quillc::TargetNames()));
+    CLI::Option* lPlatformOption =
+        lApp.add_option("--platform", lRequest.mPlatform, "The target platform (default Win64)")
+            ->check(CLI::IsMember(quillc::PlatformNames()))
+            ->type_name("NAME");
+    CLI::Option* lOutputOption =
+        lApp.add_option("-o", lRequest.mOutputPath, "The output file (not written yet)")->type_name("OUT");
+    CLI::Option* lDotOption = lApp.add_option("--dot", lRequest.mDotDirectory,
+                                              "Write one Graphviz file per built graph into DIR")
+                                  ->type_name("DIR");
 
     std::string lDisassemble;
     CLI::Option* lDisassembleOption =
@@ -94,7 +112,16 @@ int main(int argc, char** argv) {
         return Fail(kExitUsage, std::string(lError.what()) + "\n" + lApp.help());
     }
 
+    const bool lCompiling = *lLibraryOption || *lItemOption || *lTargetOption || *lPlatformOption || *lOutputOption ||
+                            *lDotOption;
+    if (*lDisassembleOption && lCompiling)
+        return Fail(kExitUsage, "--disassemble takes no compile arguments\n" + lApp.help());
     if (*lDisassembleOption)
         return RunDisassemble(lDisassemble);
+    if (lCompiling) {
+        if (!*lItemOption)
+            return Fail(kExitUsage, "give both LIBRARY.json and ITEM\n" + lApp.help());
+        return quillc::RunCompile(lRequest);
+    }
     return Fail(kExitUsage, "nothing to do: give a mode\n" + lApp.help());
 }

@@ -1,0 +1,197 @@
+// The compile mode: loads a library file, builds the graphs of one item with the front end,
+// validates them and optionally writes them as Graphviz files. Code generation is not wired in.
+
+#include "compilemode.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "quill/datamodel/itemlibrary.h"
+#include "quill/datamodel/libraryloader.h"
+#include "quillcompiler/compilecontext.h"
+#include "quillcompiler/core/graph.h"
+#include "quillcompiler/core/graphdotwriter.h"
+#include "quillcompiler/core/operator.h"
+#include "quillcompiler/core/validation.h"
+#include "quillcompiler/dmfrontend/memorymodelfrontend.h"
+#include "quillcompiler/errorreporter.h"
+#include "quillcompiler/exceptions.h"
+#include "quillcompiler/targetplatform.h"
+
+namespace quillc {
+
+namespace core = quill::compiler::core;
+namespace dm = quill::datamodel;
+namespace fe = quill::compiler::dmfrontend;
+using quill::compiler::ErrorReporter;
+
+namespace {
+
+constexpr std::uint32_t kLastPlatformCode = 21;
+constexpr std::size_t kMaxFileStemLength = 64;
+
+// Each message on one line of stderr, tagged by level; remembers whether an error came.
+class StderrReporter : public ErrorReporter {
+public:
+    using ErrorReporter::Report;
+    void Report(ELevel in_Level, const char* in_pMessage) override {
+        std::string lText = in_pMessage != nullptr ? in_pMessage : "";
+        for (char& lChar : lText)
+            if (lChar == '\n' || lChar == '\r')
+                lChar = ' ';
+        if (in_Level == ELevel_Error)
+            mHadError = true;
+        std::cerr << (in_Level == ELevel_Error ? "error: " : "warning: ") << lText << '\n';
+    }
+    bool HadError() const { return mHadError; }
+
+private:
+    bool mHadError = false;
+};
+
+// Owns the graphs of one build: every one is emptied before any is deleted, since graphs refer
+// to each other through bind operators.
+class BuiltGraphs {
+public:
+    BuiltGraphs() = default;
+    BuiltGraphs(const BuiltGraphs&) = delete;
+    BuiltGraphs& operator=(const BuiltGraphs&) = delete;
+    ~BuiltGraphs() {
+        for (const core::HGraph& lGraph : mGraphs)
+            lGraph->Clear();
+        for (const core::HGraph& lGraph : mGraphs)
+            delete lGraph.Get();
+    }
+    std::vector<core::HGraph> mGraphs;
+};
+
+struct DataCounts {
+    std::size_t mData = 0;
+    std::size_t mOperators = 0;
+};
+
+DataCounts CountContents(const core::Graph& in_rGraph) {
+    DataCounts lCounts;
+    for (const auto& lEntry : in_rGraph.GetContainedData())
+        ++(core::IsA<core::Operator>(lEntry.second) ? lCounts.mOperators : lCounts.mData);
+    return lCounts;
+}
+
+// One file per graph, named "<index>_<sanitised display name>.dot". False after a reported
+// failure.
+bool WriteDotFiles(const std::string& in_rDirectory, const std::vector<core::HGraph>& in_rGraphs,
+                   const fe::MemoryModelFrontEnd& in_rFrontEnd) {
+    std::error_code lError;
+    std::filesystem::create_directories(in_rDirectory, lError);
+    if (lError) {
+        Fail(kExitUsage, "cannot create " + in_rDirectory + ": " + lError.message());
+        return false;
+    }
+    for (std::size_t lIndex = 0; lIndex < in_rGraphs.size(); ++lIndex) {
+        const std::string lName = in_rFrontEnd.DisplayNameForMessage(in_rGraphs[lIndex]->GetName());
+        const std::filesystem::path lPath =
+            std::filesystem::path(in_rDirectory) / (std::to_string(lIndex) + "_" + SanitizeFileStem(lName) + ".dot");
+        bool lWritten = false;
+        {
+            core::GraphDotWriter lWriter(lPath.string(), in_rFrontEnd);
+            lWritten = lWriter.Write(*in_rGraphs[lIndex].Get(), lName, false);
+        }
+        if (!lWritten) {
+            Fail(kExitUsage, "cannot write " + lPath.string());
+            return false;
+        }
+    }
+    return true;
+}
+
+int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLibrary) {
+    StderrReporter lReporter;
+    quill::compiler::CompileContext lContext;
+    lContext.InitTypeDescriptorCache(in_rLibrary.GetAccessor());
+    const dm::ItemAccessor lItem = lContext.CollectLibraryItems(in_rRequest.mItemName);
+    if (!lItem.IsValid())
+        return Fail(kExitUsage, "no item named \"" + in_rRequest.mItemName + "\" in " + in_rRequest.mLibraryPath +
+                                        " (an item in a folder is named FOLDER/NAME)");
+
+    fe::MemoryModelFrontEnd lFrontEnd(in_rLibrary.GetAccessor(), lContext.GetTypeTable(), &lReporter);
+    lFrontEnd.SetCompileContext(&lContext);
+    BuiltGraphs lBuilt;
+    core::HGraph lRoot;
+    try {
+        lFrontEnd.BuildGraph(lRoot, lItem.GetItemID(), lBuilt.mGraphs, nullptr);
+    } catch (const quill::compiler::InvalidGraphDefinition&) {
+        return kExitFailed; // already reported
+    } catch (const quill::compiler::EmptyInstructionException&) {
+        return Fail(kExitFailed, "a polymorphic solver is called where a concrete one is needed");
+    } catch (const quill::compiler::CompilerError& lError) {
+        return Fail(kExitFailed, lError.GetMessage());
+    }
+    if (!lRoot || lReporter.HadError())
+        return kExitFailed;
+
+    if (!in_rRequest.mDotDirectory.empty() && !WriteDotFiles(in_rRequest.mDotDirectory, lBuilt.mGraphs, lFrontEnd))
+        return kExitUsage;
+    if (core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter) != 0 || lReporter.HadError())
+        return kExitFailed;
+
+    std::cout << "built " << lBuilt.mGraphs.size() << " graph(s) for " << in_rRequest.mItemName << ":\n";
+    for (const core::HGraph& lGraph : lBuilt.mGraphs) {
+        const DataCounts lCounts = CountContents(*lGraph.Get());
+        std::cout << "  " << lFrontEnd.DisplayNameForMessage(lGraph->GetName()) << ": " << lCounts.mData << " data, "
+                  << lCounts.mOperators << " operators\n";
+    }
+    std::cout << "note: code generation for --target " << in_rRequest.mTarget << " --platform "
+              << in_rRequest.mPlatform << " is not available yet; nothing was written"
+              << (in_rRequest.mOutputPath.empty() ? "" : " to " + in_rRequest.mOutputPath) << '\n';
+    return 0;
+}
+
+} // namespace
+
+int Fail(int in_code, const std::string& in_message) {
+    std::cerr << "error: " << in_message << '\n';
+    return in_code;
+}
+
+std::vector<std::string> TargetNames() { return {"vm", "cpp", "llvm"}; }
+
+std::vector<std::string> PlatformNames() {
+    std::vector<std::string> lNames;
+    for (std::uint32_t lCode = 1; lCode <= kLastPlatformCode; ++lCode)
+        lNames.emplace_back(quill::compiler::GetPlatformName(lCode));
+    return lNames;
+}
+
+std::string SanitizeFileStem(const std::string& in_rText) {
+    std::string lStem;
+    for (const char lChar : in_rText) {
+        if (lStem.size() == kMaxFileStemLength)
+            break;
+        const bool lKept = (lChar >= 'A' && lChar <= 'Z') || (lChar >= 'a' && lChar <= 'z') ||
+                           (lChar >= '0' && lChar <= '9') || lChar == '_' || lChar == '-';
+        lStem += lKept ? lChar : '_';
+    }
+    return lStem.empty() ? "graph" : lStem;
+}
+
+int RunCompile(const CompileRequest& in_rRequest) {
+    dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(in_rRequest.mLibraryPath);
+    if (!lLoaded)
+        return Fail(kExitUsage, "cannot load " + in_rRequest.mLibraryPath + ": " + lLoaded.mError.ToString());
+    try {
+        return BuildAndValidate(in_rRequest, *lLoaded.mLibrary);
+    } catch (const quill::compiler::InternalError& lError) {
+        return Fail(kExitFailed, "internal compiler error: " + lError.GetMessage());
+    } catch (const quill::compiler::Exception&) {
+        return Fail(kExitFailed, "the compile stopped on an unexpected compiler exception");
+    } catch (const std::exception& lError) {
+        return Fail(kExitFailed, std::string("the compile stopped: ") + lError.what());
+    }
+}
+
+} // namespace quillc

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillc {
+
+// Exit codes shared by every mode.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Prints "error: <message>" to stderr and returns the code.
+int Fail(int in_code, const std::string& in_message);
+
+// What the compile mode is asked to do.
+struct CompileRequest {
+    std::string mLibraryPath;
+    std::string mItemName;
+    std::string mTarget = "vm";
+    std::string mPlatform = "Win64";
+    std::string mOutputPath;
+    // Empty: no Graphviz files.
+    std::string mDotDirectory;
+};
+
+// The values --target and --platform accept.
+std::vector<std::string> TargetNames();
+std::vector<std::string> PlatformNames();
+
+// Builds and validates the graphs of one library item; returns the process exit code.
+int RunCompile(const CompileRequest& in_rRequest);
+
+// A file-name stem made of [A-Za-z0-9_-] only: every other character becomes "_", and the result
+// is cut to a fixed length, so that no user text can form a path.
+std::string SanitizeFileStem(const std::string& in_rText);
+
+} // namespace quillc
