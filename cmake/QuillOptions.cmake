@@ -6,6 +6,11 @@ target_compile_options(quill_warnings INTERFACE -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(quill_warnings INTERFACE -Wno-restrict)
 endif()
+# Graph handles are polymorphic values (one virtual Set per level) without a virtual destructor;
+# they are held by value and never deleted through a base, which clang warns about in containers.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(quill_warnings INTERFACE -Wno-delete-non-abstract-non-virtual-dtor)
+endif()
 
 if(QUILL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -172,7 +172,8 @@ TEST_F(DerivedTypes, ParameterRecordCounts) {
         ParameterRecordRef lAssigned;
         lAssigned = lCopy;
         EXPECT_EQ(lFirst->GetRefCount(), 3u);
-        lAssigned = lAssigned;
+        const ParameterRecordRef& lSelf = lAssigned;
+        lAssigned = lSelf;
         EXPECT_EQ(lFirst->GetRefCount(), 3u);
     }
     EXPECT_EQ(lFirst->GetRefCount(), 1u);

@@ -475,11 +475,11 @@ TEST_F(MaskTest, EveryOperationOnAnUndefinedTypeRaises) {
         {"AddPortion", [&](Mask& m) { m.AddPortion(lOther, lA); }},
         {"KeepPortion", [&](Mask& m) { Mask::KeepPortion(m, lA); }},
     };
-    for (const auto& [lName, lOperation] : kOperations) {
-        SCOPED_TRACE(lName);
+    for (const auto& lCase : kOperations) {
+        SCOPED_TRACE(lCase.first);
         // Whole, so that Expand has an entry to work on.
         Mask lMask(Type(), true);
-        ExpectRuntimeError([&] { lOperation(lMask); }, "mType.IsDefined()");
+        ExpectRuntimeError([&] { lCase.second(lMask); }, "mType.IsDefined()");
     }
     // Construction, copying and SetType work without a type.
     Mask lMask(Type(), true);

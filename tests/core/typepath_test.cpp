@@ -187,7 +187,8 @@ TEST_F(TypePaths, CopyOnWrite) {
     EXPECT_EQ(lShorter.ToString(), "pts[3].x");
 
     TypePath lSelf = P("Shape", "pos");
-    lSelf = lSelf;
+    const TypePath& lAlias = lSelf;
+    lSelf = lAlias;
     lSelf.Append(lSelf);
     EXPECT_EQ(lSelf.GetLength(), 2u);
     TypePath lAssigned;

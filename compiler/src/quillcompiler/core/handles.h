@@ -28,7 +28,6 @@ public:
     HPort(Port* in_pPort) : mPtr(in_pPort) {}
     HPort(const HPort&) = default;
     HPort& operator=(const HPort&) = default;
-    virtual ~HPort() = default;
     HPort& operator=(Port* in_pPort) {
         mPtr = in_pPort;
         return *this;
