@@ -21,7 +21,7 @@ struct CallSolverOptions {
 
 using CallPortSpecs = std::vector<CallPortSpec>;
 
-// A CallSolverOperator with one port and datum per spec (inputs, outputs, working spaces) and a
+// A CallSolverOperator with one port and datum per CallPortSpec (inputs, outputs, working spaces) and a
 // constant copied in for every default of an input or output. Coarsen wins over refine. An empty
 // result without a graph.
 OperatorBuildResult CreateCallSolverOperator(const GraphBuildContext* in_pContext, const DataID& in_rName,
