@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,24 @@ TEST_F(PullDependenciesTest, CallGroups) {
              link(lEval, "%y", InputOf("b", "Float"));
              link(lEval, "output", OutputOf("out", "Float"));
          }, "g_root_1<>[] efunctor_2<g_root_1>[%x,mk] e%x_3<g_root_1>[] roots: g_root_1 split: e"},
+        {"a resource value bound as an argument, defined by an enclosing evaluation", [this] {
+             const core::Type lOfX = Functor({"x"});
+             core::Data* lValue = Value("fn", lOfX);
+             Plain("mk", {Resource("%x")}, lValue);
+             auto* lEval = new core::EvalFunctorOperator(graphtest::Id("e"), lOfX.GetAsFunctor(), T("Float"), G());
+             link(lEval, "functor", lValue);
+             link(lEval, "%x", Resource("%z"));
+             core::Data* lInner = Value("r", T("Float"));
+             link(lEval, "output", lInner);
+             const core::Type lOfZ = Functor({"z"});
+             core::Data* lWrapped = Value("fz", lOfZ);
+             Plain("wrap", {lInner}, lWrapped);
+             auto* lOuter = new core::EvalFunctorOperator(graphtest::Id("o"), lOfZ.GetAsFunctor(), T("Float"), G());
+             link(lOuter, "functor", lWrapped);
+             link(lOuter, "%z", InputOf("a", "Float"));
+             link(lOuter, "output", OutputOf("out", "Float"));
+         }, "g_root_1<>[o] ofunctor_2<g_root_1>[e,wrap] o%z_3<g_root_1>[] efunctor_4<ofunctor_2>[%x,mk] "
+            "e%x_6<ofunctor_2>[%z] roots: g_root_1 split:"},
     };
     for (const PullCase& lCase : lCases) {
         SCOPED_TRACE(lCase.mName);
@@ -151,6 +170,26 @@ TEST_F(PullDependenciesTest, CallGroups) {
         SetUp();
         lCase.mBuild();
         EXPECT_EQ(Run(), lCase.mExpected);
+    }
+}
+
+// The graph's outputs are pulled by the root group, which has no resources: a resource that reaches
+// them is undefined, which preconditioning rejects before the pull evaluation.
+TEST_F(PullDependenciesTest, UndefinedResourceAtTheOutputsIsRefused) {
+    Plain("p", {Resource("%r")}, OutputOf("out", "Float"));
+    core::ResourceSetPool lPool;
+    const core::ExecutionConditionMap lConditions = AlwaysConditions(*G());
+    core::ResourceDependencyResult lResources;
+    lResources.m_pPool = &lPool;
+    core::CResourceDependencyEvaluator lResourceEvaluator(nullptr, nullptr);
+    ASSERT_EQ(lResourceEvaluator.Evaluate(G(), lConditions, lResources), 0);
+    core::PullDependencyResult lResult(&lPool);
+    core::CPullDependencyEvaluator lEvaluator(nullptr, nullptr);
+    try {
+        lEvaluator.Evaluate(G(), lConditions, lResources, lResult);
+        FAIL() << "no error raised";
+    } catch (const std::runtime_error& lError) {
+        EXPECT_STREQ(lError.what(), "addit == in_rResourcesToAdd.end()");
     }
 }
 

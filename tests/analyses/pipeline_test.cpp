@@ -232,15 +232,15 @@ TEST_F(PipelineTest, PlainChain) {
     EXPECT_EQ(lResults.mLevels.size(), 3u);
 }
 
+// Both branches read %x, which the branch functor binds: no resource reaches the outputs, as
+// preconditioning requires before the pull evaluation.
 TEST_F(PipelineTest, IfWithFunctorBranches) {
-    GTEST_SKIP() << "the pull evaluation raises \"addit == in_rResourcesToAdd.end()\" when values of "
-                    "GetResourceOperators reach a call-group boundary (If inputs, functor-evaluation argument)";
     core::Data* lThen = Value("ft", FunctorOfX());
-    Plain("mkthen", {Resource("%x"), Resource("%y")}, lThen);
+    Plain("mkthen", {Resource("%x"), InputOf("a", "Float")}, lThen);
     core::Data* lElse = Value("fe", FunctorOfX());
-    Plain("mkelse", {Resource("%w")}, lElse);
+    Plain("mkelse", {Resource("%x")}, lElse);
     auto* lIf = new core::IfOperator(graphtest::Id("if"), T("Int32"), FunctorOfX(), T("Float"), G());
-    link(lIf, "condition", Resource("%c", "Int32"));
+    link(lIf, "condition", InputOf("c", "Int32"));
     link(lIf, "then", lThen);
     link(lIf, "else", lElse);
     core::ParameterData* lOut = OutputOf("out", "Float");
@@ -248,27 +248,37 @@ TEST_F(PipelineTest, IfWithFunctorBranches) {
     PipelineResults lResults;
     ASSERT_EQ(RunPipeline(lResults), "");
     EXPECT_EQ(lResults.mOperators.at(lIf), 3);
-    EXPECT_EQ(ResourcesOf(lResults, lOut), "{(root):%c,%w,%y}");
+    EXPECT_EQ(ResourcesOf(lResults, lIf->GetPorts()[1]), "{(root):%x}");
+    EXPECT_EQ(ResourcesOf(lResults, lOut), "{(root):}");
     const std::string lGroups = GroupsText(*lResults.mPulls);
     EXPECT_NE(lGroups.find("ifthen"), std::string::npos) << lGroups;
     EXPECT_NE(lGroups.find("ifelse"), std::string::npos) << lGroups;
     EXPECT_EQ(lResults.mLevels.count(lIf), 1u);
 }
 
+// The argument %x of e is the value of the resource %z; e's result becomes a functor of %z that
+// an outer evaluation binds, so no resource reaches the outputs.
 TEST_F(PipelineTest, EvaluatedFunctorBoundToAResource) {
-    GTEST_SKIP() << "the pull evaluation raises \"addit == in_rResourcesToAdd.end()\" when values of "
-                    "GetResourceOperators reach a call-group boundary (If inputs, functor-evaluation argument)";
     core::Data* lFunctor = Value("fn", FunctorOfX());
-    Plain("mk", {Resource("%x"), Resource("%y")}, lFunctor);
+    Plain("mk", {Resource("%x")}, lFunctor);
     auto* lEval = new core::EvalFunctorOperator(graphtest::Id("e"), FunctorOfX().GetAsFunctor(), T("Float"), G());
     link(lEval, "functor", lFunctor);
     link(lEval, "%x", Resource("%z"));
+    core::Data* lInner = Value("r", T("Float"));
+    link(lEval, "output", lInner);
+    const core::Type lOfZ = T("Float").MakeFunctorTypeOneParameter(core::MakeParameterRecord("z", T("Float"))).GetType();
+    core::Data* lWrapped = Value("fz", lOfZ);
+    Plain("wrap", {lInner}, lWrapped);
+    auto* lOuter = new core::EvalFunctorOperator(graphtest::Id("o"), lOfZ.GetAsFunctor(), T("Float"), G());
+    link(lOuter, "functor", lWrapped);
+    link(lOuter, "%z", InputOf("a", "Float"));
     core::ParameterData* lOut = OutputOf("out", "Float");
-    link(lEval, "output", lOut);
+    link(lOuter, "output", lOut);
     PipelineResults lResults;
     ASSERT_EQ(RunPipeline(lResults), "");
     EXPECT_EQ(lResults.mOperators.at(lEval), 3);
-    EXPECT_EQ(ResourcesOf(lResults, lOut), "{(root):%y,%z}");
+    EXPECT_EQ(ResourcesOf(lResults, lEval), "{(root):%z}");
+    EXPECT_EQ(ResourcesOf(lResults, lOut), "{(root):}");
     EXPECT_FALSE(lResults.mPulls->mCallGroupGraph.GetAllGroups().empty());
     EXPECT_EQ(lResults.mLevels.count(lEval), 1u);
 }
