@@ -11,45 +11,17 @@
 #include <fstream>
 #include <string>
 
+#include "quillcrunner.h"
 #include "vmbackend/vmbinary_testprogram.h"
 
 namespace {
 
 using namespace quill::compiler::vmbinarytest;
 
-std::filesystem::path QuillcPath() {
-    const std::filesystem::path lTest = std::filesystem::read_symlink("/proc/self/exe");
-    return lTest.parent_path().parent_path().parent_path() / "tools" / "quillc" / "quillc";
-}
-
-// A file name of this process's own, so that tests running side by side do not meet.
-std::filesystem::path TemporaryPath(const std::string& in_name) {
-    return std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + in_name);
-}
-
-struct QuillcRun {
-    int mExitCode = -1;
-    std::string mOut;
-    std::string mErr;
-};
-
-QuillcRun RunQuillc(const std::string& in_arguments) {
-    const std::filesystem::path lErr = TemporaryPath("quillc_test_stderr.txt");
-    const std::string lCommand = "'" + QuillcPath().string() + "' " + in_arguments + " 2>'" + lErr.string() + "'";
-    QuillcRun lRun;
-    FILE* lPipe = popen(lCommand.c_str(), "r");
-    if (lPipe == nullptr)
-        return lRun;
-    char lBuffer[4096];
-    for (std::size_t lRead; (lRead = std::fread(lBuffer, 1, sizeof lBuffer, lPipe)) > 0;)
-        lRun.mOut.append(lBuffer, lRead);
-    const int lStatus = pclose(lPipe);
-    lRun.mExitCode = WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
-    std::ifstream lIn(lErr);
-    lRun.mErr.assign(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>());
-    std::filesystem::remove(lErr);
-    return lRun;
-}
+using quillctest::QuillcPath;
+using quillctest::QuillcRun;
+using quillctest::RunQuillc;
+using quillctest::TemporaryPath;
 
 std::filesystem::path WriteFile(const std::string& in_name, const void* in_pBytes, std::size_t in_size) {
     const std::filesystem::path lPath = TemporaryPath(in_name);
