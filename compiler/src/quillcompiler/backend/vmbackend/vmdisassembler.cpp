@@ -43,12 +43,15 @@ std::string CodeAddressText(Address in_address) {
     return quillvm::FormatRegisterKind(in_address.GetRegister()) + "+" + Hex(in_address.GetOffset());
 }
 
-// The name of a graph element in the text: the elements' compiler tags from the last to the
-// first, joined by "|".
-std::string DisplayName(const core::DataID& in_rDataID, const datamodel::ItemLibraryAccessor& /*in_rLibrary*/) {
+// The name of a graph element in the text: its user-friendly name in the library; without a
+// library, where every element would be named by its postfix alone, the elements' compiler tags
+// from the last to the first. Both joined by "|".
+std::string DisplayName(const core::DataID& in_rDataID, const datamodel::ItemLibraryAccessor& in_rLibrary) {
     if (!in_rDataID.IsValid())
         return "InvalidData";
-    return in_rDataID.GetCompilerTag("|").c_str();
+    if (!in_rLibrary.IsValid())
+        return in_rDataID.GetCompilerTag("|").c_str();
+    return in_rDataID.GetUserFriendlyName(in_rLibrary, "|", false).c_str();
 }
 
 // The program inside a container, checked so that every later read stays inside it.

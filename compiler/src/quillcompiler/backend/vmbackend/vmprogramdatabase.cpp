@@ -5,10 +5,79 @@
 
 #include "quillcompiler/backend/vmbackend/memorycompiler.h"
 #include "quillcompiler/backend/vmbackend/vmdisassembler.h"
+#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 
 namespace quill::compiler::backend::vmbackend {
 
+namespace dm = quill::datamodel;
 using quillvm::Address;
+
+namespace {
+
+// A node as its library resolves it from the root, and the function it instantiates there.
+struct ResolvedNode {
+    dm::ItemLibraryAccessor mLibrary;
+    dm::NodeAccessor mNode;
+    dm::FunctionAccessor mFunction;
+};
+
+ResolvedNode ResolveNode(const dm::NodeAccessor& in_rNode) {
+    ResolvedNode lResolved;
+    dm::ItemAccessor lOwner;
+    dm::GetOwnerItemAccessor(in_rNode, lOwner);
+    lResolved.mLibrary = dm::GetItemLibraryAccessor(lOwner);
+    const dm::LibRef lRef = lResolved.mLibrary.GetLibRefFromAccessor(in_rNode, dm::BaseAccessor(), false);
+    lResolved.mNode = dm::NodeAccessor(lResolved.mLibrary.GetAccessorFromLibRef(lRef));
+    dm::GetNodeFunctionAccessor(lResolved.mNode, lResolved.mFunction);
+    return lResolved;
+}
+
+// The library object of an entry's DataID; invalid when it does not resolve.
+dm::UnspecifiedAccessor ResolveEntry(const core::DataID& in_rDataID, const dm::ItemLibraryAccessor& in_rLibrary) {
+    dm::UnspecifiedAccessor lAccessor;
+    if (!VMProgramDatabase::GetAccessorForDataID(in_rDataID, in_rLibrary, lAccessor))
+        return dm::UnspecifiedAccessor();
+    return lAccessor;
+}
+
+// The function an entry's object stands for: the object as a function, else the function of the
+// object as a node; invalid when it is neither.
+dm::FunctionAccessor EntryFunction(const dm::UnspecifiedAccessor& in_rEntry) {
+    dm::FunctionAccessor lFunction(in_rEntry);
+    if (lFunction.IsValid())
+        return lFunction;
+    const dm::NodeAccessor lNode(in_rEntry);
+    if (lNode.IsValid())
+        dm::GetNodeFunctionAccessor(lNode, lFunction);
+    return lFunction;
+}
+
+// The first address of the last entry, in DataID order, whose object stands for the function the
+// node instantiates; 0 when there is none.
+Address LastAddressOfNodeFunction(const VMProgramDatabase::AddressListMap& in_rEntries,
+                                  const dm::NodeAccessor& in_rNode) {
+    const ResolvedNode lNode = ResolveNode(in_rNode);
+    Address lResult;
+    // Without a function every entry without one would match.
+    if (!lNode.mFunction.IsValid())
+        return lResult;
+    for (const auto& [lDataID, lAddresses] : in_rEntries) {
+        if (lAddresses.empty())
+            continue;
+        const dm::UnspecifiedAccessor lEntry = ResolveEntry(lDataID, lNode.mLibrary);
+        if (lEntry.GetContext() == nullptr)
+            continue;
+        const dm::FunctionAccessor lFunction = EntryFunction(lEntry);
+        if (lFunction.IsValid() && lFunction == lNode.mFunction)
+            lResult = lAddresses.front();
+    }
+    return lResult;
+}
+
+} // namespace
+
+void EmptyErrorReporter::Report(ELevel /*in_Level*/, const char* /*in_pMessage*/) {}
 
 VMProgramDatabase::FunctionDefinition::FunctionDefinition() = default;
 VMProgramDatabase::FunctionDefinition::FunctionDefinition(const core::DataID& in_rDataID, std::uint64_t in_size)
@@ -183,6 +252,62 @@ bool VMProgramDatabase::FindBreakpointInformation(const core::DataID& in_rDataID
         return false;
     out_rSecond = lDebug->second.front();
     return true;
+}
+
+bool VMProgramDatabase::GetAccessorForDataID(const core::DataID& in_rDataID, const dm::ItemLibraryAccessor& in_rLibrary,
+                                             dm::UnspecifiedAccessor& out_rAccessor) {
+    core::TypeTable lTypes;
+    EmptyErrorReporter lReporter;
+    const dmfrontend::MemoryModelFrontEnd lFrontEnd(in_rLibrary, &lTypes, &lReporter);
+    dm::UnspecifiedAccessor lFound;
+    try {
+        lFound = lFrontEnd.GetLibRefAccessor(in_rDataID);
+    } catch (const std::exception&) {
+        // A walk that breaks off leads nowhere.
+        lFound = dm::UnspecifiedAccessor();
+    }
+    if (lFound.GetContext() != nullptr)
+        out_rAccessor = lFound;
+    return out_rAccessor.GetContext() != nullptr;
+}
+
+bool VMProgramDatabase::FindAbsoluteAddressForAccessor(const dm::NodeAccessor& in_rNode, Address& out_rAddress) const {
+    out_rAddress = LastAddressOfNodeFunction(mConstantReferences, in_rNode);
+    return !out_rAddress.IsNull();
+}
+
+bool VMProgramDatabase::FindAbsoluteDebugAddressOfCall(const dm::NodeAccessor& in_rNode, Address& out_rAddress) const {
+    out_rAddress = LastAddressOfNodeFunction(mSolverCallDebugAddresses, in_rNode);
+    return !out_rAddress.IsNull();
+}
+
+bool VMProgramDatabase::FindBreakpointInformationForAccessor(const dm::NodeAccessor& in_rNode, Address& out_rFirst,
+                                                             Address& out_rSecond) const {
+    out_rFirst = Address();
+    out_rSecond = Address();
+    const ResolvedNode lNode = ResolveNode(in_rNode);
+    if (!lNode.mNode.IsValid())
+        return false;
+    for (const auto& [lDataID, lAddresses] : mConstantReferences) {
+        if (lAddresses.empty())
+            continue;
+        const dm::UnspecifiedAccessor lEntry = ResolveEntry(lDataID, lNode.mLibrary);
+        if (lEntry.GetContext() == nullptr)
+            continue;
+        const dm::NodeAccessor lEntryNode(lEntry);
+        const dm::FunctionAccessor lEntryFunction(lEntry);
+        const bool lCandidate = (lEntryNode.IsValid() && lEntryNode == lNode.mNode) ||
+                                (lEntryFunction.IsValid() && lNode.mFunction.IsValid() && lEntryFunction == lNode.mFunction);
+        if (!lCandidate)
+            continue;
+        const auto lDebug = mSolverCallDebugAddresses.find(lDataID);
+        if (lDebug == mSolverCallDebugAddresses.end() || lDebug->second.empty())
+            continue;
+        out_rFirst = lAddresses.front();
+        out_rSecond = lDebug->second.front();
+        break;
+    }
+    return !out_rFirst.IsNull() && !out_rSecond.IsNull();
 }
 
 bool VMProgramDatabase::Disassemble(const void* in_pBytes, std::uint64_t in_size,

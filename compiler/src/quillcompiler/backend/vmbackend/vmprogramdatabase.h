@@ -5,17 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "quill/datamodel/accessor.h"
 #include "quill/datamodel/itemlibrary.h"
+#include "quill/datamodel/items.h"
 
 #include "quillcompiler/backend/vmbackend/vmaddress.h"
 #include "quillcompiler/dataid.h"
 #include "quillcompiler/datastorage.h"
+#include "quillcompiler/errorreporter.h"
 #include "quillcompiler/export.h"
 #include "quillcompiler/targetplatform.h"
 
 namespace quill::compiler::backend::vmbackend {
 
 struct SCompiledMemory;
+
+// Drops every message: the front end that resolves a DataID for a database lookup reports nothing.
+class EmptyErrorReporter : public ErrorReporter {
+public:
+    using ErrorReporter::Report;
+    void Report(ELevel in_Level, const char* in_pMessage) override;
+};
 
 // The symbol and debug tables of a VM program: which graph element sits at which address, where
 // each function's code lies, the addresses of every solver call and of its debug copy, and the
@@ -112,11 +122,35 @@ public:
     bool FindBreakpointInformation(const core::DataID& in_rDataID, quillvm::Address& out_rFirst,
                                    quillvm::Address& out_rSecond) const;
 
+    // The library object a DataID refers to, resolved by a front end made for this call. out_rAccessor
+    // is set only when the object is found; the result is whether out_rAccessor has a context
+    // afterwards, so an accessor that already had one gives true when nothing is found. A DataID
+    // that leads nowhere, its walk breaking off included, is not found.
+    static bool GetAccessorForDataID(const core::DataID& in_rDataID, const datamodel::ItemLibraryAccessor& in_rLibrary,
+                                     datamodel::UnspecifiedAccessor& out_rAccessor);
+
+    // Lookups of a library node. Each entry's DataID is resolved in the node's library; an entry
+    // that does not resolve does not match. A node without a function (an invalid node, an input
+    // or output node) matches nothing. The addresses are always written, 0 when nothing matches,
+    // and the result is whether they are not 0.
+    //
+    // The first constant reference of the last element, in DataID order, that designates the node
+    // or the function as the node instantiates it.
+    bool FindAbsoluteAddressForAccessor(const datamodel::NodeAccessor& in_rNode, quillvm::Address& out_rAddress) const;
+    // The same over the solver-call debug addresses.
+    bool FindAbsoluteDebugAddressOfCall(const datamodel::NodeAccessor& in_rNode, quillvm::Address& out_rAddress) const;
+    // The first element, in DataID order, that designates the node or else the function as the
+    // node instantiates it, and that has solver-call debug addresses: its first constant reference
+    // and its first debug address.
+    bool FindBreakpointInformationForAccessor(const datamodel::NodeAccessor& in_rNode, quillvm::Address& out_rFirst,
+                                              quillvm::Address& out_rSecond) const;
+
     // The text disassembly of a compiled VM output (text header and program binary): the program
     // header, every function this database defines, one line per instruction, and the job names;
-    // with in_instructionsOnly only the functions. The library names the graph elements. False,
-    // with out_rText untouched, for null bytes; false, with the text ending in a failure line and
-    // its reason, for a program that cannot be read. The last flag is not used.
+    // with in_instructionsOnly only the functions. Graph elements are named after the library's
+    // items, or by their compiler tags when the library is not valid. False, with out_rText
+    // untouched, for null bytes; false, with the text ending in a failure line and its reason, for
+    // a program that cannot be read. The last flag is not used.
     bool Disassemble(const void* in_pBytes, std::uint64_t in_size, const datamodel::ItemLibraryAccessor& in_rLibrary,
                      std::string& out_rText, bool in_instructionsOnly, bool in_unused) const;
     // The storage's whole buffer; false, with out_rText untouched, for a null or empty storage.
