@@ -130,9 +130,9 @@ public:
                                      datamodel::UnspecifiedAccessor& out_rAccessor);
 
     // Lookups of a library node. Each entry's DataID is resolved in the node's library; an entry
-    // that does not resolve does not match. A node without a function (an invalid node, an input
-    // or output node) matches nothing. The addresses are always written, 0 when nothing matches,
-    // and the result is whether they are not 0.
+    // that does not resolve does not match. The function of a node that instantiates none (an
+    // input or output node) matches nothing, and an invalid node nothing at all. The addresses are
+    // always written, 0 when nothing matches, and the result is whether they are not 0.
     //
     // The first constant reference of the last element, in DataID order, that designates the node
     // or the function as the node instantiates it.
