@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quillcompiler/backend/vmbackend/vmprogramformat.h"
+#include "vmbackend/nodelibrary.h"
 #include "vmbackend/vmbinary_testprogram.h"
 
 namespace {
@@ -216,6 +217,50 @@ TEST(VMDisassembly, ValidatesWhatItReads) {
         ASSERT_NE(lFailure, std::string::npos) << lText;
         EXPECT_EQ(lText.substr(lFailure + kFailure.size() + 2, lCase.mReason.size()), lCase.mReason) << lText;
     }
+}
+
+// With an item library, elements are named after its items; without one, by their compiler tags.
+TEST(VMDisassembly, NamesElementsAfterTheLibrary) {
+    const quill::compiler::vmtest::NodeLibrary lLibrary;
+    TestProgram lProgram;
+    Class& lMain = lProgram.AddClass(lLibrary.MainID());
+    const Address lSeven = lProgram.AddConstant(lMain, Name("seven"), lProgram.Int32(7), 4);
+    const Address lTemporary = lProgram.AddDatum(lMain, "t", Address::ETemporary, 4);
+    Function& lEvaluate = lProgram.AddFunction(lMain, "_EVALUATE");
+    lEvaluate.mInstructions.Append(Name("m"), MakeMove(lSeven, lTemporary, 4));
+    lEvaluate.mInstructions.Append(Name("r"), MakeReturn());
+    DataStorage lOutput;
+    VMProgramDatabase lDatabase;
+    ASSERT_TRUE(lProgram.Build(lOutput, &lDatabase));
+    // The constant, as a node of Foo inside Bar.
+    lDatabase.AddReferenceToConstant(lLibrary.InnerAddID("Bar"), Address::Make(Address::EConstant, 0x50));
+
+    const std::string lLines = " #################### (length:36 bytes) \n"
+                               "c+0x00000060  setstack 4\n"
+                               "c+0x00000068  move4 [in]c+0x00000050 ('%1%'), [out]t+0 (unknown constant)\n"
+                               "c+0x00000080  return  # %2%\n";
+    const auto Expected = [&](const std::string& in_constant, const std::string& in_function) {
+        std::string lText = "\n#### " + in_function + lLines;
+        lText.replace(lText.find("%1%"), 3, in_constant);
+        lText.replace(lText.find("%2%"), 3, in_function);
+        return lText;
+    };
+    std::string lText;
+    ASSERT_TRUE(lDatabase.Disassemble(&lOutput, lLibrary.mAccessor, lText, true, false));
+    EXPECT_EQ(lText, Expected("Compounds{Foo}.Nodes{ Add (id=12) }|Compounds{Main}.Nodes{ Bar (id=3) }",
+                              "Compounds{Main}"));
+    ASSERT_TRUE(lDatabase.Disassemble(&lOutput, {}, lText, true, false));
+    const DataID lEvaluateID = lLibrary.MainID() + quill::compiler::core::sharedstring("_EVALUATE");
+    EXPECT_EQ(lText, Expected(lLibrary.InnerAddID("Bar").GetCompilerTag("|").c_str(),
+                              lEvaluateID.GetCompilerTag("|").c_str()));
+
+    // A name the library cannot make ends the text with the failure and its reason.
+    const Address lCode = lDatabase.GetFunctionDefinitions().begin()->first;
+    lDatabase.AddFunctionDefinition(Name("x") + Name("y"), SDataReq{lCode, 36});
+    EXPECT_FALSE(lDatabase.Disassemble(&lOutput, lLibrary.mAccessor, lText, true, false));
+    EXPECT_EQ(lText, "\n" + kFailure + "\nl_node.IsValid() || mRelations->size() == 1 || "
+                                      "(l_func.IsValid() && l_func.IsCompound() )\n");
+    EXPECT_TRUE(lDatabase.Disassemble(&lOutput, {}, lText, true, false));
 }
 
 TEST(VMDisassembly, ContainerFailuresAndOtherKinds) {

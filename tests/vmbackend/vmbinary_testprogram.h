@@ -53,9 +53,12 @@ public:
         mTypes.reset();
     }
 
-    Class& AddClass(const std::string& in_name, std::uint64_t in_parameters = 0) {
-        mClasses.push_back(std::make_unique<Class>(Name(in_name), mPlatform, in_parameters));
+    Class& AddClass(const DataID& in_name, std::uint64_t in_parameters = 0) {
+        mClasses.push_back(std::make_unique<Class>(in_name, mPlatform, in_parameters));
         return *mClasses.back();
+    }
+    Class& AddClass(const std::string& in_name, std::uint64_t in_parameters = 0) {
+        return AddClass(Name(in_name), in_parameters);
     }
 
     // A function of the class named after it with the postfix ("_EVALUATE", ...), registered in
@@ -80,14 +83,18 @@ public:
     }
 
     // The virtual address of a new constant.
-    Address AddConstant(Class& io_rClass, const std::string& in_name, const core::DataValue& in_value,
+    Address AddConstant(Class& io_rClass, const DataID& in_name, const core::DataValue& in_value,
                         std::uint64_t in_size) {
         MemoryCompiler& lMemory = io_rClass.GetMemoryCompiler();
         const MemoryCompiler::BlockID lBlock = lMemory.AddBlock(Address::EConstant, in_size, 4);
         lMemory.SetBlockConstantValue(lBlock, in_value);
         Address lAddress;
-        lMemory.DeclareNamedVirtual(lAddress, Name(in_name), lBlock, core::Type());
+        lMemory.DeclareNamedVirtual(lAddress, in_name, lBlock, core::Type());
         return lAddress;
+    }
+    Address AddConstant(Class& io_rClass, const std::string& in_name, const core::DataValue& in_value,
+                        std::uint64_t in_size) {
+        return AddConstant(io_rClass, Name(in_name), in_value, in_size);
     }
 
     template <class T>

@@ -48,8 +48,8 @@ TEST_F(NodeLookups, DataIDsResolveToTheirLibraryObjects) {
 }
 
 TEST_F(NodeLookups, UnknownDataIDsLeaveTheAccessorUnchanged) {
-    const DataID lConduit(fe::DataID(mAccessor.GetLibRefFromAccessor(MainNode("Direct"), {}, false), sharedstring("_conduit")),
-                          sharedstring::kEmptyString);
+    const dm::LibRef lDirect = mAccessor.GetLibRefFromAccessor(MainNode("Direct"), {}, false);
+    const DataID lConduit(fe::DataID(lDirect, sharedstring("_conduit")), sharedstring::kEmptyString);
     struct Case {
         const char* mName;
         DataID mDataID;

@@ -296,8 +296,9 @@ bool VMProgramDatabase::FindBreakpointInformationForAccessor(const dm::NodeAcces
             continue;
         const dm::NodeAccessor lEntryNode(lEntry);
         const dm::FunctionAccessor lEntryFunction(lEntry);
-        const bool lCandidate = (lEntryNode.IsValid() && lEntryNode == lNode.mNode) ||
-                                (lEntryFunction.IsValid() && lNode.mFunction.IsValid() && lEntryFunction == lNode.mFunction);
+        const bool lCandidate =
+            (lEntryNode.IsValid() && lEntryNode == lNode.mNode) ||
+            (lEntryFunction.IsValid() && lNode.mFunction.IsValid() && lEntryFunction == lNode.mFunction);
         if (!lCandidate)
             continue;
         const auto lDebug = mSolverCallDebugAddresses.find(lDataID);
