@@ -33,11 +33,10 @@ ResolvedNode ResolveNode(const dm::NodeAccessor& in_rNode) {
     return lResolved;
 }
 
-// The library object of an entry's DataID; invalid when it does not resolve.
+// The library object of an entry's DataID; without a context when it does not resolve.
 dm::UnspecifiedAccessor ResolveEntry(const core::DataID& in_rDataID, const dm::ItemLibraryAccessor& in_rLibrary) {
     dm::UnspecifiedAccessor lAccessor;
-    if (!VMProgramDatabase::GetAccessorForDataID(in_rDataID, in_rLibrary, lAccessor))
-        return dm::UnspecifiedAccessor();
+    VMProgramDatabase::GetAccessorForDataID(in_rDataID, in_rLibrary, lAccessor);
     return lAccessor;
 }
 
