@@ -75,11 +75,9 @@ TEST_F(FrontEndCoreTest, InterfaceErrorsEndTheBuild) {
     };
     for (const Case& lCase : kCases) {
         SCOPED_TRACE(lCase.mMessage);
-        TearDown();
-        mReporter.mMessages.clear();
         dm::LibraryBuilder b;
         lCase.mDeclare(b);
-        ASSERT_NO_FATAL_FAILURE(Load(b));
+        ASSERT_NO_FATAL_FAILURE(Reload(b));
         EXPECT_THROW(Build("Bad"), InvalidGraphDefinition);
         EXPECT_EQ(mReporter.Texts(ErrorReporter::ELevel_Error),
                   (std::vector<std::string>{lCase.mMessage, "Failed to compile Bad"}));

@@ -1,7 +1,7 @@
 #pragma once
 
-// A compile context and a front end over a library made by a LibraryBuilder, with a reporter that
-// keeps every message.
+// A compile context and a front end over a library made by a LibraryBuilder, a reporter that
+// keeps every message, and helpers that look into the graphs built.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,15 @@
 #include "quill/datamodel/items.h"
 #include "quill/datamodel/librarybuilder.h"
 #include "quillcompiler/compilecontext.h"
+#include "quillcompiler/core/connector.h"
 #include "quillcompiler/core/graph.h"
+#include "quillcompiler/core/operator.h"
+#include "quillcompiler/core/operatorport.h"
+#include "quillcompiler/core/parameterdata.h"
+#include "quillcompiler/core/validation.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/errorreporter.h"
+#include "quillcompiler/exceptions.h"
 
 namespace frontendtest {
 
@@ -24,8 +30,6 @@ namespace core = quill::compiler::core;
 namespace dm = quill::datamodel;
 namespace fe = quill::compiler::dmfrontend;
 using quill::compiler::ErrorReporter;
-
-// What the item library appends to a function's name in display paths.
 
 class RecordingReporter : public ErrorReporter {
 public:
@@ -39,9 +43,31 @@ public:
                 lTexts.push_back(lMessage.second);
         return lTexts;
     }
+    std::vector<std::string> Errors() const { return Texts(ELevel_Error); }
 
     std::vector<std::pair<ELevel, std::string>> mMessages;
 };
+
+// The internal tag of the last element, or its front-end postfix when that is empty.
+inline std::string TagOf(const core::Data* in_pData) {
+    const std::string lPostfix = in_pData->GetName().GetPostfix();
+    return lPostfix.empty() ? std::string(in_pData->GetName().GetFrontEndTag()) : lPostfix;
+}
+
+// "operator-port writes|reads path" per connector of a datum, in access order ("~" for a
+// connector without an operator port, "*" for the whole datum).
+inline std::vector<std::string> Accesses(const core::Data* in_pData) {
+    std::vector<std::string> lTexts;
+    for (const core::Connector* lConnector : *in_pData) {
+        const auto* lDataEnd = core::AsA<core::DataConnector>(lConnector);
+        const core::OperatorPort* lPort = lDataEnd != nullptr ? lDataEnd->GetOperatorPort() : nullptr;
+        std::string lText = lPort != nullptr ? lPort->GetName() : std::string("~");
+        lText += (lPort != nullptr && lPort->GetWriteLevel() != 0) ? " writes " : " reads ";
+        lText += lConnector->GetPath().IsEmpty() ? std::string("*") : lConnector->GetPath().ToString();
+        lTexts.push_back(lText);
+    }
+    return lTexts;
+}
 
 class FrontEndFixture : public ::testing::Test {
 protected:
@@ -68,13 +94,42 @@ protected:
         mLibrary.reset();
     }
 
+    // A fresh library and front end, with the messages of earlier builds dropped.
+    void Reload(const dm::LibraryBuilder& in_rBuilder) {
+        TearDown();
+        mReporter.mMessages.clear();
+        Load(in_rBuilder);
+    }
+
     dm::ItemAccessor Item(const std::string& in_rName) const { return mContext->CollectLibraryItems(in_rName); }
 
-    // BuildGraph of the named item; the graphs made are freed by TearDown.
+    // BuildGraph of the named item; the graphs made are kept and freed by TearDown.
     core::HGraph Build(const std::string& in_rName) {
         core::HGraph lRoot;
-        mFrontEnd->BuildGraph(lRoot, Item(in_rName).GetItemID(), mGraphs, nullptr);
+        std::vector<core::HGraph> lGraphs;
+        mFrontEnd->BuildGraph(lRoot, Item(in_rName).GetItemID(), lGraphs, nullptr);
+        mGraphs.insert(mGraphs.end(), lGraphs.begin(), lGraphs.end());
         return lRoot;
+    }
+
+    // Builds and expects the build to stop with InvalidGraphDefinition; answers the errors.
+    std::vector<std::string> BuildFails(const std::string& in_rName) {
+        EXPECT_THROW(Build(in_rName), quill::compiler::InvalidGraphDefinition) << in_rName;
+        return mReporter.Errors();
+    }
+
+    // "Failed to compile <name>", the last message of a failed build.
+    std::string FailedToCompile(const std::string& in_rName) const {
+        std::string lName;
+        mFrontEnd->GetState().mLibrary.GetItemName(Item(in_rName).GetItemID(), lName, true, nullptr);
+        return "Failed to compile " + lName;
+    }
+
+    std::string NodePath(const std::string& in_rCompound, const std::string& in_rNode) const {
+        for (const dm::NodeAccessor& lNode : dm::CompoundAccessor(Item(in_rCompound)).GetNodes())
+            if (lNode.GetName() == in_rNode)
+                return mFrontEnd->DisplayPathForMessage(lNode);
+        return {};
     }
 
     // The node of that name among a compound's nodes (and its input and output nodes).
@@ -87,6 +142,30 @@ protected:
         if (in_rCompound.GetOutputNode().GetName() == in_rName)
             return in_rCompound.GetOutputNode();
         return dm::NodeAccessor();
+    }
+
+    // Every contained element of the kind, in DataID order.
+    template <class T>
+    static std::vector<T*> All(const core::Graph* in_pGraph) {
+        std::vector<T*> lFound;
+        for (const auto& lEntry : in_pGraph->GetContainedData())
+            if (T* lObject = core::AsA<T>(lEntry.second))
+                lFound.push_back(lObject);
+        return lFound;
+    }
+
+    // The contained datum (not an operator, not a parameter) whose tag is the text; null when there
+    // is none.
+    static core::Data* DatumTagged(const core::Graph* in_pGraph, const std::string& in_rTag) {
+        for (const auto& lEntry : in_pGraph->GetContainedData())
+            if (core::AsA<core::Operator>(lEntry.second) == nullptr &&
+                core::AsA<core::ParameterData>(lEntry.second) == nullptr && TagOf(lEntry.second) == in_rTag)
+                return lEntry.second;
+        return nullptr;
+    }
+
+    bool Validates(const core::HGraph& in_graph) {
+        return core::ValidateAllDataInitialized(*in_graph.Get(), mFrontEnd.get(), &mReporter) == 0;
     }
 
     std::unique_ptr<dm::ItemLibrary> mLibrary;

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "nodes_fixture.h"
+#include "frontendfixture.h"
 #include "quillcompiler/core/bindoperator.h"
 #include "quillcompiler/core/callsolveroperator.h"
 
-namespace nodestest {
+namespace frontendtest {
 namespace {
 
-class NodesBind : public NodesFixture {
+class NodesBind : public FrontEndFixture {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
@@ -82,4 +82,4 @@ TEST_F(NodesBind, ProxyWithoutAssetIsMalformed) {
 }
 
 } // namespace
-} // namespace nodestest
+} // namespace frontendtest

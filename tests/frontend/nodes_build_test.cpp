@@ -3,18 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "nodes_fixture.h"
+#include "frontendfixture.h"
 #include "quillcompiler/core/callsolveroperator.h"
 #include "quillcompiler/core/copyoperator.h"
 #include "quillcompiler/core/evalfunctoroperator.h"
 #include "quillcompiler/core/getdataoperator.h"
 #include "quillcompiler/core/setdataoperator.h"
 
-namespace nodestest {
+namespace frontendtest {
 namespace {
 
 
-class NodesBuild : public NodesFixture {
+class NodesBuild : public FrontEndFixture {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
@@ -115,4 +115,4 @@ TEST_F(NodesBuild, TwoConnectionsFromOneSourceAreTwoCopies) {
 }
 
 } // namespace
-} // namespace nodestest
+} // namespace frontendtest

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "nodes_fixture.h"
+#include "frontendfixture.h"
 #include "quillcompiler/core/constantdata.h"
 
-namespace nodestest {
+namespace frontendtest {
 namespace {
 
-class NodesDefaults : public NodesFixture {
+class NodesDefaults : public FrontEndFixture {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
@@ -53,4 +53,4 @@ TEST_F(NodesDefaults, ConnectedMemberLeavesTheOtherMembersTheirDefaults) {
 }
 
 } // namespace
-} // namespace nodestest
+} // namespace frontendtest

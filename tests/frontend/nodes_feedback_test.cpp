@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "nodes_fixture.h"
+#include "frontendfixture.h"
 
-namespace nodestest {
+namespace frontendtest {
 namespace {
 
-class NodesFeedback : public NodesFixture {
+class NodesFeedback : public FrontEndFixture {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
@@ -74,4 +74,4 @@ TEST_F(NodesFeedback, MemberTargetSplitsAndTheRegisterIsInitialisedBeforeItsFirs
 }
 
 } // namespace
-} // namespace nodestest
+} // namespace frontendtest

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "nodes_fixture.h"
+#include "frontendfixture.h"
 #include "quillcompiler/core/callsolveroperator.h"
 #include "quillcompiler/core/parameterdata.h"
 
-namespace nodestest {
+namespace frontendtest {
 namespace {
 
-class NodesLoop : public NodesFixture {
+class NodesLoop : public FrontEndFixture {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
@@ -54,4 +54,4 @@ TEST_F(NodesLoop, MissingRoleIsReported) {
 }
 
 } // namespace
-} // namespace nodestest
+} // namespace frontendtest

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "nodes_fixture.h"
+#include "frontendfixture.h"
 
-namespace nodestest {
+namespace frontendtest {
 namespace {
 
-class NodesMessages : public NodesFixture {
+class NodesMessages : public FrontEndFixture {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
@@ -52,4 +52,4 @@ TEST_F(NodesMessages, IncompatibleConnectionNamesTheConnectionAndBothEnds) {
 }
 
 } // namespace
-} // namespace nodestest
+} // namespace frontendtest

@@ -130,12 +130,10 @@ protected:
 
     // The root graph (null when the build threw InvalidGraphDefinition, recorded in mThrew).
     core::HGraph BuildSpec(Declare in_declare) {
-        TearDown();
-        mReporter.mMessages.clear();
         dm::LibraryBuilder b;
         DeclareTypes(b);
         in_declare(b.Solver("Spec").Input("in", "Vec2").Output("out", "Vec2"));
-        Load(b);
+        Reload(b);
         mThrew = false;
         try {
             return Build("Spec");

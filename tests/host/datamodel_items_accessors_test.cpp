@@ -7,6 +7,7 @@
 #include "quill/datamodel/items.h"
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/librarybuilder.h"
+#include "quill/datamodel/libraryloader.h"
 #include "quill/datamodel/prelude.h"
 
 namespace {
@@ -321,6 +322,15 @@ TEST_F(DataModelItems, PreludeItemsArePresent) {
     EXPECT_FALSE(result.mLibrary->FindTypeID("AnimationDelta").IsValid());
     EXPECT_FALSE(result.mLibrary->GetAccessor().GetItemID(kAnimationDeltaToDelta2UID).IsValid());
     EXPECT_TRUE(result.mLibrary->GetAccessor().GetItemID(kIfUID).IsValid());
+
+    LibraryBuilder withoutControllers;
+    withoutControllers.SetControllerTypes(false);
+    const LibraryResult bare = withoutControllers.Build();
+    ASSERT_TRUE(bare);
+    for (const char* uid : {kControllerAssetTypeUID, kControllerBindingTableTypeUID, kControllerInstanceTypeUID})
+        EXPECT_FALSE(bare.mLibrary->GetAccessor().GetItemID(uid).IsValid()) << uid;
+    EXPECT_TRUE(bare.mLibrary->FindTypeID("AnimationDelta").IsValid());
+    EXPECT_FALSE(LoadItemLibraryText(R"({"controllerTypes": false, "items": []})").mLibrary->FindTypeID("ControllerAsset").IsValid());
 }
 
 TEST_F(DataModelItems, Connections) {

@@ -205,9 +205,10 @@ bool detail::IsFunctionKind(ItemType in_kind) {
            in_kind == QuillType::gBuiltinFunction;
 }
 
-std::unique_ptr<ItemLibrary> detail::LibraryFactory::Create(bool in_animationDelta) {
+std::unique_ptr<ItemLibrary> detail::LibraryFactory::Create(bool in_animationDelta, bool in_controllerTypes) {
     std::unique_ptr<ItemLibrary> library(new ItemLibrary());
     library->mImpl->SetAnimationDelta(in_animationDelta);
+    library->mImpl->SetControllerTypes(in_controllerTypes);
     AddBuiltinTypes(*library->mImpl);
     detail::AddPrelude(*library->mImpl);
     return library;

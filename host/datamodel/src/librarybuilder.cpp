@@ -439,7 +439,7 @@ void CheckIterator(const ItemLibrary::Impl& in_rLibrary, const TypeItem& in_rCon
 } // namespace
 
 LibraryResult LibraryBuilder::Build() const {
-    std::unique_ptr<ItemLibrary> library = detail::LibraryFactory::Create(mAnimationDelta);
+    std::unique_ptr<ItemLibrary> library = detail::LibraryFactory::Create(mAnimationDelta, mControllerTypes);
     ItemLibrary::Impl& impl = library->GetImpl();
     const auto first = static_cast<std::uint32_t>(impl.GetItemCount());
     try {

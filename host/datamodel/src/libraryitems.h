@@ -287,6 +287,9 @@ public:
     // Set when the library holds the animation-delta types and their conversion functions.
     bool HasAnimationDelta() const { return mHasAnimationDelta; }
     void SetAnimationDelta(bool in_has) { mHasAnimationDelta = in_has; }
+    // Set when the library holds the controller asset, binding table and instance types.
+    bool HasControllerTypes() const { return mHasControllerTypes; }
+    void SetControllerTypes(bool in_has) { mHasControllerTypes = in_has; }
 
 private:
     std::uint64_t mSerialNumber;
@@ -302,13 +305,14 @@ private:
     std::deque<detail::PortRecord> mPorts;
     std::vector<detail::ConnectionRecord> mConnections;
     bool mHasAnimationDelta = true;
+    bool mHasControllerTypes = true;
 };
 
 namespace detail {
 
 struct LibraryFactory {
     // A library holding the built-in types; the animation-delta types only when asked.
-    static std::unique_ptr<ItemLibrary> Create(bool in_animationDelta = true);
+    static std::unique_ptr<ItemLibrary> Create(bool in_animationDelta = true, bool in_controllerTypes = true);
 };
 
 // Adds the built-in function items, controller types and conversion functions (prelude.cpp).

@@ -145,9 +145,11 @@ public:
     void ReadLibrary(const Json& in_rDocument) {
         if (!in_rDocument.is_object())
             Fail("", "the library must be a JSON object");
-        CheckKeys(in_rDocument, "", {"types", "items", "animationDelta"}, {});
+        CheckKeys(in_rDocument, "", {"types", "items", "animationDelta", "controllerTypes"}, {});
         if (in_rDocument.contains("animationDelta"))
             mBuilder.SetAnimationDelta(GetBool(in_rDocument.at("animationDelta"), "/animationDelta"));
+        if (in_rDocument.contains("controllerTypes"))
+            mBuilder.SetControllerTypes(GetBool(in_rDocument.at("controllerTypes"), "/controllerTypes"));
         if (in_rDocument.contains("types") || !in_rDocument.contains("items")) {
             const Json& types = GetArray(in_rDocument, "", "types", kMaxLibraryTypes);
             for (std::size_t i = 0; i < types.size(); ++i)

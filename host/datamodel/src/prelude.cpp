@@ -68,10 +68,13 @@ T& AddFunction(ItemLibrary::Impl& io_rLibrary, ItemType in_kind, const char* in_
 
 void AddPrelude(ItemLibrary::Impl& io_rLibrary) {
     AddType(io_rLibrary, "AmbiguousType", kAmbiguousTypeUID, ETypeForm::Ambiguous, {}, {});
-    AddType(io_rLibrary, "ControllerAsset", kControllerAssetTypeUID, ETypeForm::Opaque, {}, {8, 8});
-    const std::uint32_t table =
-        AddType(io_rLibrary, "ControllerBindingTable", kControllerBindingTableTypeUID, ETypeForm::Opaque, {}, {8, 8});
-    AddType(io_rLibrary, "ControllerInstance", kControllerInstanceTypeUID, ETypeForm::Struct, {{"BindingTable", table}}, {});
+    if (io_rLibrary.HasControllerTypes()) {
+        AddType(io_rLibrary, "ControllerAsset", kControllerAssetTypeUID, ETypeForm::Opaque, {}, {8, 8});
+        const std::uint32_t table =
+            AddType(io_rLibrary, "ControllerBindingTable", kControllerBindingTableTypeUID, ETypeForm::Opaque, {}, {8, 8});
+        AddType(io_rLibrary, "ControllerInstance", kControllerInstanceTypeUID, ETypeForm::Struct,
+                {{"BindingTable", table}}, {});
+    }
 
     constexpr const char* kAny = "AmbiguousType";
     const ItemType builtin = QuillType::gBuiltinFunction;

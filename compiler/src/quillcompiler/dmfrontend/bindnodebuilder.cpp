@@ -124,10 +124,9 @@ bool BuildBindNode(FunctionBuildState& io_rState, const dm::NodeAccessor& in_rNo
                     continue;
                 }
             }
-            if (lProxy && lState.mAnimationDeltaType.IsDefined()) {
+            if (lProxy) {
                 std::vector<core::TypePath> lConversions;
-                const core::Type lConverted = lState.mTypeTable->MakeConversionType(
-                    lDatum->GetType(), lState.mAnimationDeltaType, lState.mAnimationDelta2Type, lConversions);
+                const core::Type lConverted = MakeAnimationDelta2Type(io_rState, lDatum->GetType(), lConversions);
                 if (!lConversions.empty()) {
                     const core::HData lAdapted =
                         core::CreateData(&lContext, lDatum->GetName().WithElement("_adapted"), lConverted);
@@ -149,21 +148,24 @@ bool BuildBindNode(FunctionBuildState& io_rState, const dm::NodeAccessor& in_rNo
     }
     if (!lProxy)
         return true;
+    // Without the controller types no input can be the controller asset: that is what is reported.
+    const core::Type lInstanceType = TypeByUID(io_rState, dm::kControllerInstanceTypeUID);
+    if (lAsset || !lAssetType.IsDefined()) {
+        if (!lInstanceType.IsDefined())
+            throw CompilerError("ControllerInstance type 8696317B-ED28-4B4B-B92A-EC990DD6493A not found. This could "
+                                "be due to a factory database installation error.",
+                                lName);
+        if (!lAssetType.IsDefined())
+            throw CompilerError("ControllerAsset type 48E50750-4AED-42BD-8A64-457E4BF99FC5 not found. This could be "
+                                "due to a factory database installation error.",
+                                lName);
+    }
     if (!lAsset)
         throw CompilerError("Badly formed proxy node", lName);
 
     core::HBindOperator lOperator = lBind.GetBindOperator();
     lOperator->SetControllerFlag(true);
     lOperator->SetCallFlag(false);
-    const core::Type lInstanceType = TypeByUID(io_rState, dm::kControllerInstanceTypeUID);
-    if (!lInstanceType.IsDefined())
-        throw CompilerError("ControllerInstance type 8696317B-ED28-4B4B-B92A-EC990DD6493A not found. This could be "
-                            "due to a factory database installation error.",
-                            lName);
-    if (!lAssetType.IsDefined())
-        throw CompilerError("ControllerAsset type 48E50750-4AED-42BD-8A64-457E4BF99FC5 not found. This could be due "
-                            "to a factory database installation error.",
-                            lName);
     if (!(lAsset->GetType() == lAssetType))
         throw CompilerError("Badly formed proxy node -- first input is not a controller asset", lName);
     const core::HData lWorkspace = core::CreateData(&lContext, lOperator->GetName().WithElement("_ws"), lInstanceType);

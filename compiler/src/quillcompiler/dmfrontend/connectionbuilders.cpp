@@ -88,7 +88,7 @@ bool BuildConnection(FunctionBuildState& io_rState, const dm::ConnectionAccessor
     }
     const core::GraphBuildContext lContext = lFrontEnd.MakeBuildContext(in_graph);
     if (core::ConnectCopy(lSource->mData, lTarget->mData, GetPortSubPath(lSourcePort, *lSource),
-                          GetPortSubPath(lTargetPort, *lTarget), &lContext, false, io_rState.mState->mReporter))
+                          GetPortSubPath(lTargetPort, *lTarget), &lContext, false, nullptr))
         return true;
     lFrontEnd.ReportError(boost::str(boost::format("Incompatible ports for connection %1% (source: %2%) (target: %3%)") %
                                      in_rConnection.GetID() % lSourceEnd % lTargetEnd));

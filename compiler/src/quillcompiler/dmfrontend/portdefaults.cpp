@@ -2,6 +2,7 @@
 
 #include <boost/format.hpp>
 
+#include "quillcompiler/core/constantdata.h"
 #include "quillcompiler/core/databuilders.h"
 #include "quillcompiler/core/functortype.h"
 #include "quillcompiler/core/portconnection.h"
@@ -13,7 +14,9 @@
 #include "quillcompiler/dmfrontend/connectionbuilders.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/dmfrontend/nodebuilders.h"
+#include "quillcompiler/datavalue.h"
 #include "quillcompiler/exceptions.h"
+#include "rho4/values.h"
 
 namespace quill::compiler::dmfrontend {
 
@@ -117,8 +120,8 @@ private:
             return true;
         }
         const core::Type lElement(in_rPointer.GetTable(), in_rPointer.GetArrayElementType());
-        const core::Type lArray = mState.mState->mTypeTable->GetStaticArrayType(lElement, lCount);
-        if (!lArray.IsDefined() || !lArray.IsAStaticArray()) {
+        const core::Type lArray = StaticArrayType(lElement, lCount);
+        if (!lArray.IsDefined()) {
             lFrontEnd.ReportError(boost::str(boost::format("%1%: No static array type for the %2% elements of (%3%)") %
                                              lFrontEnd.DisplayNameForMessage(mData->GetName()) % lCount % in_rText));
             return false;
@@ -134,19 +137,56 @@ private:
         PortDefaults lOnBlock(mState, lBlock, mGraph);
         const DefaultOutcome lOutcome =
             lOnBlock.MemberPass(in_rPort, in_uIndex, in_rText, lArray, lArray, core::TypePath::kRootPath, lBlock);
-        if (!lOutcome.mHandled && !lOutcome.mReference) {
-            // Every element is a plain default: each gets its own constant.
-            const std::vector<dm::PortAccessor> lMembers = in_rPort.GetMemberPorts();
-            bool lOk = lOutcome.mOk;
-            for (std::size_t i = 0; i < lMembers.size(); ++i) {
-                const std::string lName = "[" + std::to_string(i) + "]";
-                const core::TypePath lPath = lArray.ParsePath(lName.c_str());
-                lOk = lOnBlock.Default(lMembers[i], in_rText + lName, lElement, lBlock, lPath) && lOk;
-            }
-            return lOk;
-        }
+        if (!lOutcome.mHandled && !lOutcome.mReference)
+            return ReplaceByConstantBlock(in_rPort, in_rText, lBlock);
         mState.mState->mPortData[PortDatumKey(in_rPort, in_uIndex)] = PortDatum{lBlock, GetPortPathText(in_rPort)};
         return lOutcome.mOk;
+    }
+
+    // The static array of that many elements, made by the library; undefined when it cannot be.
+    core::Type StaticArrayType(const core::Type& in_rElement, std::uint64_t in_uCount) const {
+        const dm::ItemLibraryAccessor& lLibrary = mState.mState->mLibrary;
+        if (!in_rElement.IsDefined())
+            return core::Type();
+        const dm::ItemID lArrayID =
+            lLibrary.QueryStaticArrayTypeID(in_rElement.GetDescriptor().GetDesignatedItem().GetItemID(), in_uCount);
+        if (!lArrayID.IsValid())
+            return core::Type();
+        const core::Type lArray =
+            mState.mState->mTypeTable->GetType(dm::LowLevelTypeDescriptorAccessor(lLibrary.GetModel(lArrayID)));
+        return lArray.IsAStaticArray() ? lArray : core::Type();
+    }
+
+    // Every element of the block is a plain default: one constant of the whole block, assembled
+    // from the elements' defaults, takes the block's place.
+    bool ReplaceByConstantBlock(const dm::PortAccessor& in_rPort, const std::string& in_rText, const core::HData& in_block) {
+        MemoryModelFrontEnd& lFrontEnd = *mState.mFrontEnd;
+        const dm::ItemLibraryAccessor& lLibrary = mState.mState->mLibrary;
+        const core::Type& lArray = in_block->GetType();
+        const rho4::RHOPtr<rho4::IValue> lValue = lLibrary.GetTypeValue(lArray.GetDescriptor());
+        auto* lElements = dynamic_cast<rho4::IStaticArrayVal*>(lValue.Get());
+        const std::vector<dm::PortAccessor> lMembers = in_rPort.GetMemberPorts();
+        bool lAssembled = lElements != nullptr && lElements->GetElementCount() == lMembers.size();
+        for (std::size_t i = 0; lAssembled && i < lMembers.size(); ++i) {
+            dm::CSimpleValue lDefault = lMembers[i].GetDefaultValue();
+            lAssembled = lLibrary.ResolveValue(lDefault) &&
+                         lDefault.GetInternalValue()->GetHandle() == lElements->GetElement(i)->GetHandle();
+            if (lAssembled)
+                lElements->SetElement(i, *lDefault.GetInternalValue());
+        }
+        if (!lAssembled) {
+            lFrontEnd.ReportError(boost::str(boost::format("%1%: Cannot connect default value on (%2%)") %
+                                             lFrontEnd.DisplayNameForMessage(mData->GetName()) % in_rText));
+            return false;
+        }
+        core::DataID lName = mData->GetName().WithElement("__dynamicarrayconstbloc__");
+        if (!in_rText.empty())
+            lName.AppendElement(in_rText);
+        auto* lConstant = new core::ConstantData(lName, core::DataValue(lValue.Get()), lArray, mGraph.Get());
+        lConstant->TakeOverConnectors(*in_block.Get());
+        mGraph->RemoveContainedData(in_block.Get());
+        delete in_block.Get();
+        return true;
     }
 
     FunctionBuildState& mState;

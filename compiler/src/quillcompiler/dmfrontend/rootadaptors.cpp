@@ -11,10 +11,25 @@
 #include "quillcompiler/core/parameterdata.h"
 #include "quillcompiler/core/typetable.h"
 #include "quillcompiler/dmfrontend/nodebuilders.h"
+#include "rho4/uids.h"
 
 namespace quill::compiler::dmfrontend {
 
 namespace dm = quill::datamodel;
+
+core::Type MakeAnimationDelta2Type(FunctionBuildState& io_rState, const core::Type& in_rType,
+                                   std::vector<core::TypePath>& out_rPaths) {
+    FrontEndState& lState = *io_rState.mState;
+    out_rPaths.clear();
+    if (!lState.mAnimationDeltaType.IsDefined())
+        return in_rType;
+    const core::Type lConverted = lState.mTypeTable->MakeConversionType(in_rType, lState.mAnimationDeltaType,
+                                                                        lState.mAnimationDelta2Type, out_rPaths);
+    if (!out_rPaths.empty() && !lConverted.IsDefined())
+        FailBuild(io_rState, boost::str(boost::format("Animation delta conversion type %1% not found") %
+                                        rho4::UID_QuillAnimationDelta2.GetStr()));
+    return lConverted;
+}
 
 void BuildAdaptor(FunctionBuildState& io_rState, const core::HData& in_source, const core::HData& in_target,
                   const std::vector<core::TypePath>& in_rPaths, const char* in_pFunctionUID, const core::HGraph& in_graph,
@@ -64,8 +79,7 @@ void MemoryModelFrontEnd::AdaptRootParameters(FunctionBuildState& io_rState, con
     for (std::size_t i = 0; i < lGraph->GetParameters().size(); ++i) {
         core::ParameterData* lParameter = lGraph->GetParameters()[i];
         std::vector<core::TypePath> lConversions;
-        const core::Type lConverted = lState.mTypeTable->MakeConversionType(
-            lParameter->GetType(), lState.mAnimationDeltaType, lState.mAnimationDelta2Type, lConversions);
+        const core::Type lConverted = MakeAnimationDelta2Type(io_rState, lParameter->GetType(), lConversions);
         if (lConversions.empty())
             continue;
         const core::HData lInternal =

@@ -219,6 +219,8 @@ public:
 
     // Leaves out the animation-delta types and their two conversion functions (default: in).
     void SetAnimationDelta(bool in_included) { mAnimationDelta = in_included; }
+    // Leaves out the controller asset, binding table and instance types (default: in).
+    void SetControllerTypes(bool in_included) { mControllerTypes = in_included; }
 
     // Checks every declaration and makes the library, or returns the first error (types first,
     // then items, each in declaration order). The builder is left as it was and can build again.
@@ -237,6 +239,7 @@ private:
     std::vector<std::unique_ptr<TypeDeclaration>> mTypes;
     std::vector<std::unique_ptr<ItemDeclaration>> mItems;
     bool mAnimationDelta = true;
+    bool mControllerTypes = true;
 };
 
 } // namespace quill::datamodel
