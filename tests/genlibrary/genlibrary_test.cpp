@@ -104,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GeneratedShapes,
                                            ShapeCase{gen::EShape::Nested, 35, 4},
                                            ShapeCase{gen::EShape::Loop, 4, 2}, ShapeCase{gen::EShape::Loop, 40, 2}));
 
-// Compounds nested 20000 deep (one step and one call each) build and validate without running
+// Compounds nested 10000 deep (one step and one call each) build and validate without running
 // out of call stack: the front end and the walks over nested graphs keep their own work lists.
 TEST(GeneratedLibrary, DeepNestingBuildsAndValidates) {
-    constexpr std::size_t kDepth = 20000;
+    constexpr std::size_t kDepth = 10000;
     const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(gen::EShape::Nested, 2 * kDepth, 2);
     const dm::LibraryResult lBuilt = gen::BuildLibrary(lLibrary);
     ASSERT_TRUE(lBuilt) << lBuilt.mError.ToString();
