@@ -192,7 +192,7 @@ TEST(DataModelLoader, LimitsStopHostileInput) {
               "unknown key \"x\"");
 
     const std::string huge(kMaxLibraryFileBytes + 1, ' ');
-    EXPECT_EQ(LoadItemLibraryText(huge).mError.ToString(), "the library is larger than the limit of 8388608 bytes");
+    EXPECT_EQ(LoadItemLibraryText(huge).mError.ToString(), "the library is larger than the limit of 67108864 bytes");
 
     std::string members;
     for (std::size_t i = 0; i <= kMaxLibraryListEntries; ++i)
@@ -200,6 +200,14 @@ TEST(DataModelLoader, LimitsStopHostileInput) {
     EXPECT_EQ(LoadItemLibraryText(R"({"types": [{"name": "A", "kind": "struct", "members": [)" + members + "]}]}")
                   .mError.ToString(),
               "/types/0/members: more than 4096 entries");
+
+    // A compound takes many more nodes and connections than other lists take entries.
+    std::string connections = "0";
+    for (std::size_t i = 0; i < kMaxLibraryGraphEntries; ++i)
+        connections += ",0";
+    EXPECT_EQ(LoadItemLibraryText(R"({"items": [{"kind": "compound", "name": "C", "connections": [)" + connections + "]}]}")
+                  .mError.ToString(),
+              "/items/0/connections: more than 262144 entries");
 }
 
 } // namespace

@@ -737,7 +737,10 @@ private:
         CSimpleValue feedback;
         feedback.SetBoolValue(in_rSpec.mLoopFeedback);
         connection.mMetadata.emplace("loopfeedback", feedback);
-        io_rCompound.mConnections.push_back(mLibrary.AddConnection(std::move(connection)));
+        const std::uint32_t targetNode = connection.mTarget.mNode;
+        const std::uint32_t index = mLibrary.AddConnection(std::move(connection));
+        io_rCompound.mConnections.push_back(index);
+        io_rCompound.mConnectionsByTarget[targetNode].push_back(index);
     }
 
     ItemLibrary::Impl& mLibrary;

@@ -538,27 +538,28 @@ bool PortAccessor::IsConnected(bool in_viaMembers, bool in_viaParents, bool& out
         return false;
     const ItemLibrary::Impl& impl = *ImplOf(*this);
     // The compound whose connections feed the port, and the node its targets sit on.
-    CompoundAccessor compound;
+    const detail::CompoundItem* compound = nullptr;
     std::uint32_t targetNode = kNoNode;
     const NodeAccessor node = GetNode();
     if (port->mIsInput) {
         if (node.IsInputNode() || !node.IsValid())
             return false;
-        compound = node.GetOwnerCompound();
+        compound = ItemOf<detail::CompoundItem>(node.GetOwnerCompound());
         targetNode = node.GetObjectIndex();
     } else {
-        const auto* item = dynamic_cast<const detail::CompoundItem*>(impl.FindItem(impl.FindPort(port->mRoot)->mFunction));
-        if (item == nullptr)
-            return false;
-        compound = CompoundAccessor(BaseAccessor(mLibrary, EObjectKind::Item, item->mIndex, mChain));
-        targetNode = item->mOutputNode;
+        compound = dynamic_cast<const detail::CompoundItem*>(impl.FindItem(impl.FindPort(port->mRoot)->mFunction));
+        if (compound != nullptr)
+            targetNode = compound->mOutputNode;
     }
+    if (compound == nullptr)
+        return false;
+    const auto into = compound->mConnectionsByTarget.find(targetNode);
+    if (into == compound->mConnectionsByTarget.end())
+        return false;
     bool direct = false;
     bool viaMember = false;
-    for (const ConnectionAccessor& connection : compound.GetConnections()) {
-        const detail::ConnectionRecord& record = *impl.FindConnection(connection.GetObjectIndex());
-        if (record.mTarget.mNode != targetNode)
-            continue;
+    for (const std::uint32_t connection : into->second) {
+        const detail::ConnectionRecord& record = *impl.FindConnection(connection);
         // Relation of the target port to this port along the member tree.
         if (record.mTarget.mPort == mIndex) {
             direct = true;

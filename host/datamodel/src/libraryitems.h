@@ -222,6 +222,8 @@ struct CompoundItem : FunctionItem {
     std::vector<std::uint32_t> mNodes; // ordinary nodes, in declaration order
     std::map<std::uint64_t, std::uint32_t> mNodesByID; // every node, input and output included
     std::vector<std::uint32_t> mConnections;
+    // Target node -> the connections into it, in declaration order.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> mConnectionsByTarget;
     bool mLooping = false;
     std::vector<std::string> mIncludeFiles;
     std::vector<std::string> mIncludePaths;

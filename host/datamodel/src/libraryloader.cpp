@@ -57,32 +57,49 @@ std::optional<std::size_t> FindTooDeepNesting(std::string_view in_text) {
     return std::nullopt;
 }
 
-// Rejects a key given twice in one object, naming the object by its JSON pointer.
-class DuplicateKeyCheck {
+// Parses a document and rejects a key given twice in one object, naming the object by its JSON
+// pointer. A SAX handler over the plain DOM builder: the parser with a callback would rescan each
+// parent array on every object's end, quadratic in the array's length.
+class DuplicateKeyCheckingParser {
 public:
-    bool operator()(int, Json::parse_event_t in_event, const Json& in_rParsed) {
-        switch (in_event) {
-        case Json::parse_event_t::key: {
-            Frame& frame = mFrames.back();
-            frame.mKey = in_rParsed.get<std::string>();
-            if (!frame.mKeys.insert(frame.mKey).second)
-                Fail(frame.mPath, "the key " + Quote(frame.mKey) + " is given twice");
-            break;
-        }
-        case Json::parse_event_t::object_start:
-        case Json::parse_event_t::array_start: {
-            const std::string path = mFrames.empty() ? std::string() : ElementPath();
-            mFrames.push_back({path, in_event == Json::parse_event_t::array_start, 0, {}, {}});
-            break;
-        }
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end: mFrames.pop_back(); break;
-        case Json::parse_event_t::value:
-            if (!mFrames.empty())
-                ElementPath();
-            break;
-        }
-        return true;
+    explicit DuplicateKeyCheckingParser(Json& out_rDocument) : mBuilder(out_rDocument) {}
+
+    bool null() { return Value() && mBuilder.null(); }
+    bool boolean(bool in_value) { return Value() && mBuilder.boolean(in_value); }
+    bool number_integer(Json::number_integer_t in_value) { return Value() && mBuilder.number_integer(in_value); }
+    bool number_unsigned(Json::number_unsigned_t in_value) { return Value() && mBuilder.number_unsigned(in_value); }
+    bool number_float(Json::number_float_t in_value, const Json::string_t& in_rText) {
+        return Value() && mBuilder.number_float(in_value, in_rText);
+    }
+    bool string(Json::string_t& io_rValue) { return Value() && mBuilder.string(io_rValue); }
+    bool binary(Json::binary_t& io_rValue) { return Value() && mBuilder.binary(io_rValue); }
+
+    bool start_object(std::size_t in_count) {
+        Open(false);
+        return mBuilder.start_object(in_count);
+    }
+    bool key(Json::string_t& io_rKey) {
+        Frame& frame = mFrames.back();
+        frame.mKey = io_rKey;
+        if (!frame.mKeys.insert(frame.mKey).second)
+            Fail(frame.mPath, "the key " + Quote(frame.mKey) + " is given twice");
+        return mBuilder.key(io_rKey);
+    }
+    bool end_object() {
+        mFrames.pop_back();
+        return mBuilder.end_object();
+    }
+    bool start_array(std::size_t in_count) {
+        Open(true);
+        return mBuilder.start_array(in_count);
+    }
+    bool end_array() {
+        mFrames.pop_back();
+        return mBuilder.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t in_position, const std::string& in_rToken, const Exception& in_rError) {
+        return mBuilder.parse_error(in_position, in_rToken, in_rError);
     }
 
 private:
@@ -94,12 +111,25 @@ private:
         std::set<std::string> mKeys;
     };
 
+    // A plain value takes its place in the innermost array.
+    bool Value() {
+        if (!mFrames.empty() && mFrames.back().mIsArray)
+            ++mFrames.back().mCount;
+        return true;
+    }
+
+    void Open(bool in_isArray) {
+        std::string path = mFrames.empty() ? std::string() : ElementPath();
+        mFrames.push_back({std::move(path), in_isArray, 0, {}, {}});
+    }
+
     // The path of the next element of the innermost array or object.
     std::string ElementPath() {
         Frame& frame = mFrames.back();
         return frame.mIsArray ? Child(frame.mPath, frame.mCount++) : Child(frame.mPath, frame.mKey);
     }
 
+    nlohmann::detail::json_sax_dom_parser<Json> mBuilder;
     std::vector<Frame> mFrames;
 };
 
@@ -555,12 +585,12 @@ private:
                 item.OutputNode(id, std::move(nodeName));
         }
         if (in_rItem.contains("nodes")) {
-            const Json& nodes = GetArray(in_rItem, in_path, "nodes", kMaxLibraryListEntries);
+            const Json& nodes = GetArray(in_rItem, in_path, "nodes", kMaxLibraryGraphEntries);
             for (std::size_t i = 0; i < nodes.size(); ++i)
                 ReadNode(item, nodes[i], Child(Child(in_path, "nodes"), i));
         }
         if (in_rItem.contains("connections")) {
-            const Json& connections = GetArray(in_rItem, in_path, "connections", kMaxLibraryListEntries);
+            const Json& connections = GetArray(in_rItem, in_path, "connections", kMaxLibraryGraphEntries);
             for (std::size_t i = 0; i < connections.size(); ++i) {
                 const std::string path = Child(Child(in_path, "connections"), i);
                 const Json& connection = GetObject(connections[i], path);
@@ -633,7 +663,9 @@ LibraryResult LoadItemLibraryText(std::string_view in_text) {
                               " levels at byte " + std::to_string(*place));
     LibraryBuilder builder;
     try {
-        const Json document = Json::parse(in_text.begin(), in_text.end(), DuplicateKeyCheck());
+        Json document;
+        DuplicateKeyCheckingParser parser(document);
+        Json::sax_parse(in_text.begin(), in_text.end(), &parser);
         LibraryReader(builder).ReadLibrary(document);
     } catch (const Json::parse_error& e) {
         return Failed("", "invalid JSON at byte " + std::to_string(e.byte) + ": " + ParseErrorText(e.what()));

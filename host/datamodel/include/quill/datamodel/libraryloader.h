@@ -9,13 +9,15 @@
 namespace quill::datamodel {
 
 // Limits against hostile library files.
-inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxLibraryNestingDepth = 32;
 inline constexpr std::size_t kMaxLibraryTypes = 65536;
 inline constexpr std::size_t kMaxLibraryItems = 65536;
 // Members, parameters, enum values, IsA parents of one type; ports, solve specifications,
-// metadata keys, nodes, connections, include files and paths of one item.
+// metadata keys, include files and paths of one item.
 inline constexpr std::size_t kMaxLibraryListEntries = 4096;
+// Nodes and connections of one compound.
+inline constexpr std::size_t kMaxLibraryGraphEntries = 262144;
 
 // Loads a library file (JSON, see FORMAT.md). Bad input gives an error naming its place; nothing
 // is half-loaded.

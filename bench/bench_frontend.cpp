@@ -1,0 +1,131 @@
+// Cost per node of reading a generated library and building and validating its graphs: the
+// library file text is loaded, the front end builds every graph of the root item and the graphs
+// are validated, then freed. Four shapes (chain, fan, nested compounds, loop) of 1k, 10k and 100k
+// nodes; the time and the peak of heap bytes per node should stay flat.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "genlibrary.h"
+#include "quill/datamodel/itemlibrary.h"
+#include "quill/datamodel/libraryloader.h"
+#include "quillcompiler/compilecontext.h"
+#include "quillcompiler/core/graph.h"
+#include "quillcompiler/core/validation.h"
+#include "quillcompiler/dmfrontend/memorymodelfrontend.h"
+#include "quillcompiler/errorreporter.h"
+
+// Heap bytes in use and their peak, counted by the global operator new and delete of this
+// executable. Plain counters: the benchmark runs on one thread.
+namespace {
+std::size_t gLiveBytes = 0;
+std::size_t gPeakBytes = 0;
+
+void* CountedAllocate(std::size_t in_size) {
+    void* lBlock = std::malloc(in_size == 0 ? 1 : in_size);
+    if (lBlock == nullptr)
+        throw std::bad_alloc();
+    gLiveBytes += malloc_usable_size(lBlock);
+    gPeakBytes = std::max(gPeakBytes, gLiveBytes);
+    return lBlock;
+}
+
+void CountedFree(void* in_pBlock) noexcept {
+    if (in_pBlock == nullptr)
+        return;
+    gLiveBytes -= malloc_usable_size(in_pBlock);
+    std::free(in_pBlock);
+}
+} // namespace
+
+void* operator new(std::size_t in_size) { return CountedAllocate(in_size); }
+void* operator new[](std::size_t in_size) { return CountedAllocate(in_size); }
+void* operator new(std::size_t in_size, const std::nothrow_t&) noexcept {
+    try {
+        return CountedAllocate(in_size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t in_size, const std::nothrow_t& in_tag) noexcept { return operator new(in_size, in_tag); }
+void operator delete(void* in_pBlock) noexcept { CountedFree(in_pBlock); }
+void operator delete[](void* in_pBlock) noexcept { CountedFree(in_pBlock); }
+void operator delete(void* in_pBlock, std::size_t) noexcept { CountedFree(in_pBlock); }
+void operator delete[](void* in_pBlock, std::size_t) noexcept { CountedFree(in_pBlock); }
+void operator delete(void* in_pBlock, const std::nothrow_t&) noexcept { CountedFree(in_pBlock); }
+void operator delete[](void* in_pBlock, const std::nothrow_t&) noexcept { CountedFree(in_pBlock); }
+
+namespace {
+
+namespace core = quill::compiler::core;
+namespace dm = quill::datamodel;
+namespace fe = quill::compiler::dmfrontend;
+namespace gen = quill::genlibrary;
+
+class FailingReporter : public quill::compiler::ErrorReporter {
+public:
+    using ErrorReporter::Report;
+    void Report(ELevel in_Level, const char* in_pMessage) override {
+        if (in_Level == ELevel_Error)
+            throw std::runtime_error(in_pMessage != nullptr ? in_pMessage : "error");
+    }
+};
+
+// Loads the library text, builds the root item's graphs and validates them; frees everything.
+void LoadBuildAndValidate(const std::string& in_rText, const std::string& in_rRoot) {
+    dm::LibraryResult lLoaded = dm::LoadItemLibraryText(in_rText);
+    if (!lLoaded)
+        throw std::runtime_error(lLoaded.mError.ToString());
+    FailingReporter lReporter;
+    quill::compiler::CompileContext lContext;
+    lContext.InitTypeDescriptorCache(lLoaded.mLibrary->GetAccessor());
+    const dm::ItemAccessor lItem = lContext.CollectLibraryItems(in_rRoot);
+    fe::MemoryModelFrontEnd lFrontEnd(lLoaded.mLibrary->GetAccessor(), lContext.GetTypeTable(), &lReporter);
+    lFrontEnd.SetCompileContext(&lContext);
+    std::vector<core::HGraph> lGraphs;
+    core::HGraph lRoot;
+    lFrontEnd.BuildGraph(lRoot, lItem.GetItemID(), lGraphs, nullptr);
+    if (!lRoot || core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter) != 0)
+        throw std::runtime_error("the graphs did not build or validate");
+    for (const core::HGraph& lGraph : lGraphs)
+        lGraph->Clear();
+    for (const core::HGraph& lGraph : lGraphs)
+        delete lGraph.Get();
+}
+
+void BM_FrontEnd(benchmark::State& io_rState) {
+    const auto lShape = static_cast<gen::EShape>(io_rState.range(0));
+    const auto lNodes = static_cast<std::size_t>(io_rState.range(1));
+    const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(lShape, lNodes);
+    const std::string lText = gen::WriteLibraryJson(lLibrary);
+    std::size_t lPeak = 0;
+    for (auto _ : io_rState) {
+        const std::size_t lBase = gLiveBytes;
+        gPeakBytes = lBase;
+        LoadBuildAndValidate(lText, lLibrary.mRootItem);
+        lPeak = std::max(lPeak, gPeakBytes - lBase);
+    }
+    const double lCount = static_cast<double>(lLibrary.mNodeCount);
+    io_rState.SetLabel(std::string(gen::ShapeName(lShape)));
+    io_rState.counters["time_per_node"] =
+        benchmark::Counter(lCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    io_rState.counters["peak_bytes_per_node"] = benchmark::Counter(static_cast<double>(lPeak) / lCount);
+}
+
+void Sizes(benchmark::internal::Benchmark* io_pBenchmark) {
+    for (const gen::EShape lShape : {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested, gen::EShape::Loop})
+        for (const std::int64_t lNodes : {1000, 10000, 100000})
+            io_pBenchmark->Args({static_cast<std::int64_t>(lShape), lNodes});
+}
+
+BENCHMARK(BM_FrontEnd)->Apply(Sizes)->Unit(benchmark::kMillisecond)->ArgNames({"shape", "nodes"});
+
+} // namespace

@@ -1,0 +1,285 @@
+#include "genlibrary.h"
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace quill::genlibrary {
+
+namespace {
+
+constexpr std::uint64_t kInputNode = 1;
+constexpr std::uint64_t kOutputNode = 2;
+constexpr std::uint64_t kFirstNode = 10;
+
+constexpr std::array<std::pair<EShape, std::string_view>, 4> kShapes = {{
+    {EShape::Chain, "chain"},
+    {EShape::Fan, "fan"},
+    {EShape::Nested, "nested"},
+    {EShape::Loop, "loop"},
+}};
+
+// Solvers every shape uses: a step on a float, and the counter and test of the loop.
+constexpr char kStep[] = "Step";
+constexpr char kAddInt[] = "AddInt";
+constexpr char kLessInt[] = "LessInt";
+
+dm::PortSpec Port(std::string in_name, std::string in_type, std::string in_default = {}) {
+    dm::PortSpec lPort;
+    lPort.mName = std::move(in_name);
+    lPort.mType = std::move(in_type);
+    lPort.mDefault = std::move(in_default);
+    return lPort;
+}
+
+GeneratedFunction Solver(std::string in_name, std::vector<dm::PortSpec> in_inputs, std::vector<dm::PortSpec> in_outputs) {
+    GeneratedFunction lSolver;
+    lSolver.mSolve = "gen::" + in_name + "::solve";
+    lSolver.mName = std::move(in_name);
+    lSolver.mInputs = std::move(in_inputs);
+    lSolver.mOutputs = std::move(in_outputs);
+    return lSolver;
+}
+
+void AddSolvers(GeneratedLibrary& io_rLibrary, bool in_bLoop) {
+    io_rLibrary.mFunctions.push_back(Solver(kStep, {Port("x", "Float", "1.0")}, {Port("y", "Float")}));
+    if (!in_bLoop)
+        return;
+    io_rLibrary.mFunctions.push_back(Solver(kAddInt, {Port("a", "Int32"), Port("b", "Int32", "1")}, {Port("sum", "Int32")}));
+    io_rLibrary.mFunctions.push_back(Solver(kLessInt, {Port("a", "Int32"), Port("b", "Int32", "10")}, {Port("less", "Bool")}));
+}
+
+// Builds the nodes and connections of one compound; ids count up from kFirstNode.
+class CompoundWriter {
+public:
+    CompoundWriter(std::string in_name, std::vector<dm::PortSpec> in_inputs, std::vector<dm::PortSpec> in_outputs) {
+        mCompound.mName = std::move(in_name);
+        mCompound.mIsCompound = true;
+        mCompound.mInputs = std::move(in_inputs);
+        mCompound.mOutputs = std::move(in_outputs);
+    }
+
+    std::uint64_t AddNode(const std::string& in_function) {
+        const std::uint64_t lID = kFirstNode + mCompound.mNodes.size();
+        mCompound.mNodes.push_back({lID, "n" + std::to_string(lID), in_function});
+        return lID;
+    }
+
+    void Connect(std::uint64_t in_sourceNode, std::string in_sourcePort, std::uint64_t in_targetNode,
+                 std::string in_targetPort) {
+        dm::ConnectionSpec lConnection;
+        lConnection.mID = mCompound.mConnections.size() + 1;
+        lConnection.mSource = {in_sourceNode, std::move(in_sourcePort), {}};
+        lConnection.mTarget = {in_targetNode, std::move(in_targetPort), {}};
+        mCompound.mConnections.push_back(std::move(lConnection));
+    }
+
+    // in_count steps in series from the given output; answers the last step.
+    std::uint64_t AddSteps(std::size_t in_count, std::uint64_t in_sourceNode, const std::string& in_sourcePort) {
+        std::uint64_t lSource = in_sourceNode;
+        std::string lPort = in_sourcePort;
+        for (std::size_t i = 0; i < in_count; ++i) {
+            const std::uint64_t lStep = AddNode(kStep);
+            Connect(lSource, lPort, lStep, "x");
+            lSource = lStep;
+            lPort = "y";
+        }
+        return lSource;
+    }
+
+    void SetLooping() { mCompound.mLooping = true; }
+    GeneratedFunction Take() { return std::move(mCompound); }
+    std::size_t GetNodeCount() const { return mCompound.mNodes.size(); }
+
+private:
+    GeneratedFunction mCompound;
+};
+
+std::vector<dm::PortSpec> FloatPort(const char* in_pName) { return {Port(in_pName, "Float")}; }
+
+void GenerateChain(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
+    CompoundWriter lRoot("Chain", FloatPort("x"), FloatPort("y"));
+    const std::uint64_t lLast = lRoot.AddSteps(in_nodes, kInputNode, "x");
+    lRoot.Connect(lLast, "y", kOutputNode, "y");
+    io_rLibrary.mFunctions.push_back(lRoot.Take());
+}
+
+void GenerateFan(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
+    CompoundWriter lRoot("Fan", FloatPort("x"), FloatPort("y"));
+    const std::uint64_t lSource = lRoot.AddSteps(1, kInputNode, "x");
+    std::uint64_t lReader = lSource;
+    for (std::size_t i = 1; i < in_nodes; ++i) {
+        lReader = lRoot.AddNode(kStep);
+        lRoot.Connect(lSource, "y", lReader, "x");
+    }
+    lRoot.Connect(lReader, "y", kOutputNode, "y");
+    io_rLibrary.mFunctions.push_back(lRoot.Take());
+}
+
+std::string LevelName(std::size_t in_level) { return "Nested" + std::to_string(in_level); }
+
+// Level 0 is the root; each level but the last holds in_perLevel - 1 steps and a call of the next.
+void GenerateNested(GeneratedLibrary& io_rLibrary, std::size_t in_nodes, std::size_t in_perLevel) {
+    std::vector<GeneratedFunction> lLevels;
+    std::size_t lRemaining = in_nodes;
+    for (std::size_t lLevel = 0; lRemaining > 0; ++lLevel) {
+        CompoundWriter lCompound(LevelName(lLevel), FloatPort("x"), FloatPort("y"));
+        const bool lInnermost = lRemaining <= in_perLevel;
+        std::uint64_t lLast = lCompound.AddSteps(lInnermost ? lRemaining : in_perLevel - 1, kInputNode, "x");
+        if (!lInnermost) {
+            const std::uint64_t lCall = lCompound.AddNode(LevelName(lLevel + 1));
+            lCompound.Connect(lLast, "y", lCall, "x");
+            lLast = lCall;
+        }
+        lCompound.Connect(lLast, "y", kOutputNode, "y");
+        lRemaining -= lCompound.GetNodeCount();
+        lLevels.push_back(lCompound.Take());
+    }
+    // Innermost first, so that the root comes last.
+    for (auto lLevel = lLevels.rbegin(); lLevel != lLevels.rend(); ++lLevel)
+        io_rLibrary.mFunctions.push_back(std::move(*lLevel));
+}
+
+void GenerateLoop(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
+    CompoundWriter lBody("LoopBody", {Port("iteration", "Int32"), Port("value", "Float")},
+                         {Port("continue", "Bool"), Port("nextIteration", "Int32"), Port("nextValue", "Float")});
+    lBody.SetLooping();
+    const std::uint64_t lIncrement = lBody.AddNode(kAddInt);
+    const std::uint64_t lTest = lBody.AddNode(kLessInt);
+    lBody.Connect(kInputNode, "iteration", lIncrement, "a");
+    lBody.Connect(lIncrement, "sum", lTest, "a");
+    lBody.Connect(lTest, "less", kOutputNode, "continue");
+    lBody.Connect(lIncrement, "sum", kOutputNode, "nextIteration");
+    const std::uint64_t lLast = lBody.AddSteps(in_nodes - 3, kInputNode, "value");
+    lBody.Connect(lLast, "y", kOutputNode, "nextValue");
+    io_rLibrary.mFunctions.push_back(lBody.Take());
+
+    CompoundWriter lRoot("Loop", FloatPort("x"), FloatPort("y"));
+    const std::uint64_t lLoop = lRoot.AddNode("LoopBody");
+    lRoot.Connect(kInputNode, "x", lLoop, "value");
+    lRoot.Connect(lLoop, "nextValue", kOutputNode, "y");
+    io_rLibrary.mFunctions.push_back(lRoot.Take());
+}
+
+nlohmann::ordered_json PortsJson(const std::vector<dm::PortSpec>& in_rPorts) {
+    nlohmann::ordered_json lPorts = nlohmann::ordered_json::array();
+    for (const dm::PortSpec& lPort : in_rPorts) {
+        nlohmann::ordered_json lJson = {{"name", lPort.mName}, {"type", lPort.mType}};
+        if (!lPort.mDefault.empty())
+            lJson["default"] = nlohmann::ordered_json::parse(lPort.mDefault);
+        lPorts.push_back(std::move(lJson));
+    }
+    return lPorts;
+}
+
+nlohmann::ordered_json EndJson(const dm::ConnectionEndSpec& in_rEnd) {
+    return {{"node", in_rEnd.mNode}, {"port", in_rEnd.mPort}};
+}
+
+} // namespace
+
+std::string_view ShapeName(EShape in_shape) {
+    for (const auto& [lShape, lName] : kShapes)
+        if (lShape == in_shape)
+            return lName;
+    return {};
+}
+
+std::optional<EShape> ParseShape(std::string_view in_name) {
+    for (const auto& [lShape, lName] : kShapes)
+        if (lName == in_name)
+            return lShape;
+    return std::nullopt;
+}
+
+std::vector<std::string> ShapeNames() {
+    std::vector<std::string> lNames;
+    for (const auto& lEntry : kShapes)
+        lNames.emplace_back(lEntry.second);
+    return lNames;
+}
+
+GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes, std::size_t in_nodesPerLevel) {
+    const std::size_t lSmallest = in_shape == EShape::Fan ? 2 : in_shape == EShape::Loop ? 4 : 1;
+    if (in_nodes < lSmallest)
+        throw std::invalid_argument("the " + std::string(ShapeName(in_shape)) + " shape needs at least " +
+                                    std::to_string(lSmallest) + " nodes");
+    if (in_shape == EShape::Nested && in_nodesPerLevel < 2)
+        throw std::invalid_argument("the nested shape needs at least 2 nodes per level");
+    GeneratedLibrary lLibrary;
+    AddSolvers(lLibrary, in_shape == EShape::Loop);
+    switch (in_shape) {
+    case EShape::Chain:
+        GenerateChain(lLibrary, in_nodes);
+        break;
+    case EShape::Fan:
+        GenerateFan(lLibrary, in_nodes);
+        break;
+    case EShape::Nested:
+        GenerateNested(lLibrary, in_nodes, in_nodesPerLevel);
+        break;
+    case EShape::Loop:
+        GenerateLoop(lLibrary, in_nodes);
+        break;
+    }
+    lLibrary.mRootItem = lLibrary.mFunctions.back().mName;
+    for (const GeneratedFunction& lFunction : lLibrary.mFunctions)
+        lLibrary.mNodeCount += lFunction.mNodes.size();
+    return lLibrary;
+}
+
+void AddToBuilder(const GeneratedLibrary& in_rLibrary, dm::LibraryBuilder& io_rBuilder) {
+    for (const GeneratedFunction& lFunction : in_rLibrary.mFunctions) {
+        dm::ItemBuilder lItem = lFunction.mIsCompound ? io_rBuilder.Compound(lFunction.mName)
+                                                      : io_rBuilder.Solver(lFunction.mName).Solve(lFunction.mSolve);
+        for (const dm::PortSpec& lPort : lFunction.mInputs)
+            lItem.Input(lPort);
+        for (const dm::PortSpec& lPort : lFunction.mOutputs)
+            lItem.Output(lPort);
+        if (lFunction.mLooping)
+            lItem.Looping();
+        for (const GeneratedNode& lNode : lFunction.mNodes)
+            lItem.Node(lNode.mID, lNode.mName, lNode.mFunction);
+        for (const dm::ConnectionSpec& lConnection : lFunction.mConnections)
+            lItem.Connect(lConnection);
+    }
+}
+
+dm::LibraryResult BuildLibrary(const GeneratedLibrary& in_rLibrary) {
+    dm::LibraryBuilder lBuilder;
+    AddToBuilder(in_rLibrary, lBuilder);
+    return lBuilder.Build();
+}
+
+std::string WriteLibraryJson(const GeneratedLibrary& in_rLibrary) {
+    nlohmann::ordered_json lItems = nlohmann::ordered_json::array();
+    for (const GeneratedFunction& lFunction : in_rLibrary.mFunctions) {
+        nlohmann::ordered_json lItem = {{"kind", lFunction.mIsCompound ? "compound" : "solver"},
+                                        {"name", lFunction.mName}};
+        lItem["inputs"] = PortsJson(lFunction.mInputs);
+        lItem["outputs"] = PortsJson(lFunction.mOutputs);
+        if (!lFunction.mIsCompound) {
+            lItem["solve"] = {lFunction.mSolve};
+        } else {
+            if (lFunction.mLooping)
+                lItem["looping"] = true;
+            nlohmann::ordered_json lNodes = nlohmann::ordered_json::array();
+            for (const GeneratedNode& lNode : lFunction.mNodes)
+                lNodes.push_back({{"id", lNode.mID}, {"name", lNode.mName}, {"function", lNode.mFunction}});
+            nlohmann::ordered_json lConnections = nlohmann::ordered_json::array();
+            for (const dm::ConnectionSpec& lConnection : lFunction.mConnections)
+                lConnections.push_back({{"id", lConnection.mID},
+                                        {"source", EndJson(lConnection.mSource)},
+                                        {"target", EndJson(lConnection.mTarget)}});
+            lItem["nodes"] = std::move(lNodes);
+            lItem["connections"] = std::move(lConnections);
+        }
+        lItems.push_back(std::move(lItem));
+    }
+    nlohmann::ordered_json lDocument = {{"items", std::move(lItems)}};
+    return lDocument.dump();
+}
+
+} // namespace quill::genlibrary
