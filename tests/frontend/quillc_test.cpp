@@ -14,14 +14,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "quill/datamodel/items.h"
+#include "quill/datamodel/libraryloader.h"
 #include "quillcrunner.h"
 
 namespace {
 
-const std::filesystem::path kItemsExample =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / "items.json";
+const std::filesystem::path kExamples =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+const std::filesystem::path kItemsExample = kExamples / "items.json";
+
+namespace dm = quill::datamodel;
 
 using quillctest::QuillcPath;
 using quillctest::QuillcRun;
@@ -60,6 +67,43 @@ constexpr char kBadSpecificationLibrary[] = R"({"items": [
                    {"id": 2, "source": {"node": 10, "port": "r"}, "target": {"node": 2, "port": "r"}}]}
 ]})";
 
+// A solver whose solve call writes nothing of its output, and a compound that reads that output:
+// it builds, and validation reports the output.
+constexpr char kDisconnectedLibrary[] = R"({"items": [
+  {"kind": "solver", "name": "Silent", "inputs": [{"name": "a", "type": "Float"}],
+   "outputs": [{"name": "r", "type": "Float"}], "solve": ["silent|.|"]},
+  {"kind": "compound", "name": "Unfed", "inputs": [{"name": "a", "type": "Float"}],
+   "outputs": [{"name": "r", "type": "Float"}],
+   "nodes": [{"id": 10, "name": "silent", "function": "Silent"}],
+   "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 10, "port": "a"}},
+                   {"id": 2, "source": {"node": 10, "port": "r"}, "target": {"node": 2, "port": "r"}}]}
+]})";
+
+struct ExampleItem {
+    std::filesystem::path mLibrary;
+    std::string mName;
+};
+
+// The compounds of every example library, named as quillc takes them (FOLDER/NAME).
+std::vector<ExampleItem> ExampleCompounds() {
+    std::vector<ExampleItem> lItems;
+    for (const auto& lEntry : std::filesystem::directory_iterator(kExamples)) {
+        if (lEntry.path().extension() != ".json")
+            continue;
+        const dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(lEntry.path().string());
+        EXPECT_TRUE(lLoaded) << lEntry.path() << ": " << lLoaded.mError.ToString();
+        if (!lLoaded)
+            continue;
+        const dm::ItemLibraryAccessor lLibrary = lLoaded.mLibrary->GetAccessor();
+        for (const dm::ItemAccessor& lItem : lLibrary.GetTOC(dm::QuillType::gCompound)) {
+            std::string lName;
+            lLibrary.GetItemName(lItem, lName, true, nullptr);
+            lItems.push_back({lEntry.path(), lName});
+        }
+    }
+    return lItems;
+}
+
 class QuillcCompile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,9 +124,61 @@ TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
     ExpectOnlyTaggedLines(lRun.mErr);
 }
 
+TEST_F(QuillcCompile, EveryCompoundOfEveryExampleBuildsAndValidates) {
+    const std::vector<ExampleItem> lItems = ExampleCompounds();
+    EXPECT_GE(lItems.size(), 4u);
+    for (const ExampleItem& lItem : lItems) {
+        SCOPED_TRACE(lItem.mLibrary.filename().string() + " " + lItem.mName);
+        const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lItem.mName));
+        EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
+        EXPECT_EQ(lRun.mOut.rfind("built ", 0), 0u) << lRun.mOut;
+        EXPECT_NE(lRun.mOut.find(" graph(s) for " + lItem.mName + ":\n"), std::string::npos) << lRun.mOut;
+        EXPECT_EQ(lRun.mErr.find("error: "), std::string::npos) << lRun.mErr;
+        ExpectOnlyTaggedLines(lRun.mErr);
+    }
+}
+
+// Together the examples show every kind of node the front end builds.
+TEST_F(QuillcCompile, TheExamplesUseEveryKindOfNode) {
+    std::set<std::string> lSeen;
+    for (const auto& lEntry : std::filesystem::directory_iterator(kExamples)) {
+        if (lEntry.path().extension() != ".json")
+            continue;
+        const dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(lEntry.path().string());
+        ASSERT_TRUE(lLoaded) << lLoaded.mError.ToString();
+        const dm::ItemLibraryAccessor lLibrary = lLoaded.mLibrary->GetAccessor();
+        for (const dm::ItemAccessor& lItem : lLibrary.GetTOC(dm::QuillType::gCompound)) {
+            const dm::CompoundAccessor lCompound(lItem);
+            for (const dm::ConnectionAccessor& lConnection : lCompound.GetConnections())
+                if (lConnection.GetMetadataValue("loopfeedback").GetBoolValueWithDefault(false))
+                    lSeen.insert("loop feedback");
+            for (const dm::NodeAccessor& lNode : lCompound.GetNodes()) {
+                const dm::FunctionAccessor lFunction = lNode.GetFunctionAccessor();
+                const dm::SolverAccessor lSolver = lFunction.GetSolverAccessor();
+                std::string lName;
+                lLibrary.GetItemName(lFunction.GetItemAccessor(), lName, true, nullptr);
+                if (lFunction.IsCompound())
+                    lSeen.insert(lFunction.GetCompoundAccessor().IsLooping() ? "loop" : "compound");
+                else if (lSolver.IsValid())
+                    lSeen.insert(lSolver.GetSolveFunctionCount() == 1 && lSolver.GetSolveSpecification(0) == "getlocalparam"
+                                     ? "local parameter"
+                                     : "solver");
+                else
+                    lSeen.insert(lName);
+            }
+        }
+    }
+    for (const char* lKind : {"compound", "loop", "loop feedback", "solver", "local parameter", "If", "GetData",
+                              "SetData", "EvalWithLocal"})
+        EXPECT_EQ(lSeen.count(lKind), 1u) << lKind;
+}
+
 TEST_F(QuillcCompile, ExitCodesOfFailures) {
     const auto lMalformed = WriteText("malformed.json", R"({"types": [)");
     const auto lBadSpecification = WriteText("badspec.json", kBadSpecificationLibrary);
+    const auto lDisconnected = WriteText("disconnected.json", kDisconnectedLibrary);
+    // A regular file where the Graphviz directory should be made.
+    const auto lNotADirectory = WriteText("notadirectory", "");
     struct Case {
         std::string mArguments;
         int mExitCode;
@@ -93,6 +189,11 @@ TEST_F(QuillcCompile, ExitCodesOfFailures) {
         {Quoted(TemporaryPath("missing.json")) + " CountUp", 2, "error: cannot load "},
         {Quoted(kItemsExample) + " NoSuchItem", 2, "error: no item named \"NoSuchItem\""},
         {Quoted(lBadSpecification) + " UsesHalf", 1, "error: Invalid solver definition for Compounds{UsesHalf}"},
+        {Quoted(lBadSpecification) + " UsesHalf", 1, "error: Failed to compile UsesHalf"},
+        {Quoted(lDisconnected) + " Unfed", 1, "error: Disconnected input for port <> node Compounds{Unfed}.Nodes{ silent (id=10) }"},
+        {Quoted(kItemsExample) + " Math/Add", 1, "error: Ambiguous type for input interface port a (a) of compound"},
+        {Quoted(kItemsExample) + " CountUp --dot " + Quoted(lNotADirectory / "dot"), 2, "error: cannot create "},
+        {Quoted(kItemsExample) + " CountUp --no-such-option", 2, "error: "},
         {Quoted(kItemsExample) + " CountUp --platform Nowhere", 2, "error: --platform"},
         {Quoted(kItemsExample) + " CountUp --target bytecode", 2, "error: --target"},
         {Quoted(kItemsExample), 2, "error: give both LIBRARY.json and ITEM"},
@@ -104,9 +205,11 @@ TEST_F(QuillcCompile, ExitCodesOfFailures) {
         EXPECT_EQ(lRun.mExitCode, lCase.mExitCode);
         EXPECT_NE(lRun.mErr.find(lCase.mErrorText), std::string::npos) << lRun.mErr;
         EXPECT_EQ(lRun.mOut, "");
+        if (lCase.mExitCode == 1)
+            ExpectOnlyTaggedLines(lRun.mErr);
     }
-    std::filesystem::remove(lMalformed);
-    std::filesystem::remove(lBadSpecification);
+    for (const auto& lPath : {lMalformed, lBadSpecification, lDisconnected, lNotADirectory})
+        std::filesystem::remove(lPath);
 }
 
 TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {

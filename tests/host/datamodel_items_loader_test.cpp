@@ -37,8 +37,8 @@ TEST(DataModelItemsLoader, TheItemsExampleHasItsParts) {
     EXPECT_EQ(compound.GetInputNode().GetID(), 100u);
     EXPECT_EQ(compound.GetNodes().size(), 8u);
     const auto connections = compound.GetConnections();
-    ASSERT_EQ(connections.size(), 14u);
-    EXPECT_TRUE(connections[13].GetMetadataValue("loopfeedback").GetBoolValueWithDefault(false));
+    ASSERT_EQ(connections.size(), 15u);
+    EXPECT_TRUE(connections[14].GetMetadataValue("loopfeedback").GetBoolValueWithDefault(false));
     EXPECT_EQ(connections[0].GetSourcePort().GetNameText(true), "particles[0]");
     // The GetData node's name default and the EvalWithLocal node's added input.
     const NodeAccessor read = compound.GetNodes()[2];

@@ -1,5 +1,7 @@
 #include <boost/format.hpp>
 
+#include <stdexcept>
+
 #include "quillcompiler/core/copies.h"
 #include "quillcompiler/core/data.h"
 #include "quillcompiler/core/databuilders.h"
@@ -53,9 +55,12 @@ bool ParseGroup(const std::string& in_rGroup, core::Mask& io_rMask) {
     while (true) {
         const std::size_t lEnd = in_rGroup.find(',', lBegin);
         const std::string lText = in_rGroup.substr(lBegin, lEnd == std::string::npos ? std::string::npos : lEnd - lBegin);
+        // A text that names nothing, or a member inside an array, does not parse.
         try {
             io_rMask.Add(io_rMask.GetType().ParsePath(lText.c_str()));
         } catch (const InternalError&) {
+            return false;
+        } catch (const std::runtime_error&) {
             return false;
         }
         if (lEnd == std::string::npos)
