@@ -39,9 +39,8 @@ struct ConnectionSets<DynamicConnectionSet> {
     static std::uint64_t Count(const DynamicConnectionSet& in_rSet) { return in_rSet.count(); }
     template <class Visit>
     static void ForEach(const DynamicConnectionSet& in_rSet, Visit&& in_visit) {
-        for (std::size_t lIndex = in_rSet.find_first(); lIndex != DynamicConnectionSet::npos;
-             lIndex = in_rSet.find_next(lIndex))
-            in_visit(lIndex);
+        for (const std::uint64_t lIndex : in_rSet)
+            in_visit(static_cast<std::size_t>(lIndex));
     }
 };
 
