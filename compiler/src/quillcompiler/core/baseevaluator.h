@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "quillcompiler/core/accesslevel.h"
@@ -262,8 +262,9 @@ protected:
         return lAll;
     }
 
-    // Each datum's payload; looked up by address only, never walked.
-    std::map<const Data*, PayloadMaskType> mItems;
+    // Each datum's payload; looked up by address only, never walked, so the hash order decides
+    // nothing.
+    std::unordered_map<const Data*, PayloadMaskType> mItems;
     std::uint64_t mIteration = 0;
     std::int32_t mExecutionLevel = EExecutionLevel_None;
     const ExecutionConditionMap* mExecutionConditions = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 
 #include "quillcompiler/core/baseevaluator.h"
 #include "quillcompiler/core/executionconditionmap.h"
@@ -30,8 +31,9 @@ private:
 
     ExecutionConditionMap mExecutionConditionMap;
     OperatorExecutionConditionMap mOperatorConditions;
-    // Each datum's last completed payload, to tell whether a pass changed it; looked up only.
-    std::map<const Data*, ExecutionConditionMask> mCompletedData;
+    // Each datum's last completed payload, to tell whether a pass changed it; looked up only, so
+    // the hash order decides nothing.
+    std::unordered_map<const Data*, ExecutionConditionMask> mCompletedData;
 };
 
 } // namespace quill::compiler::core

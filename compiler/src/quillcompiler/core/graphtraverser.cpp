@@ -76,6 +76,7 @@ int GraphTraverser::Traverse(Graph* in_pGraph, bool in_bReverse) {
 
 void GraphTraverser::InitializeStates(TraversalState& io_rState, bool in_bReverse) {
     const Graph* lGraph = io_rState.mGraph;
+    io_rState.mDataStates.reserve(lGraph->GetContainedData().size());
     for (const auto& [lName, lData] : lGraph->GetContainedData()) {
         DataTraversalState& rData = io_rState.mDataStates[lData];
         rData = DataTraversalState();

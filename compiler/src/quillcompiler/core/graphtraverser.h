@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "quillcompiler/core/connectionordering.h"
 #include "quillcompiler/core/mask.h"
@@ -34,8 +35,8 @@ public:
 
     // One running traversal.
     struct TraversalState {
-        // Looked up by pointer only, never walked.
-        std::map<const Data*, DataTraversalState> mDataStates;
+        // Looked up by pointer only, never walked, so the hash order decides nothing.
+        std::unordered_map<const Data*, DataTraversalState> mDataStates;
         ReadySet mReadyOperators;
         Graph* mGraph = nullptr;
     };
