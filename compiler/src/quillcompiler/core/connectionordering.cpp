@@ -78,8 +78,12 @@ void SetupConnectionDependenciesWith(const Data& in_rData, DataTraversalState& i
     io_rState.mConnections.clear();
     io_rState.mConnections.reserve(lCount);
     io_rState.mConnectionIndices.clear();
+    const bool lIndexed = lCount > DataTraversalState::kScannedConnections;
+    if (lIndexed)
+        io_rState.mConnectionIndices.reserve(lCount);
     for (const Connector* lConnector : in_rData) {
-        io_rState.mConnectionIndices.emplace(lConnector->GetConnection(), lConnectors.size());
+        if (lIndexed)
+            io_rState.mConnectionIndices.emplace(lConnector->GetConnection(), lConnectors.size());
         io_rState.mConnections.push_back(lConnector->GetConnection());
         lConnectors.push_back(static_cast<const DataConnector*>(lConnector));
     }

@@ -58,13 +58,27 @@ struct DataTraversalState {
     std::uint64_t mNbPendingPortions = 0;
     // The final portions, each a mask of the datum's type holding one path.
     std::vector<Mask> mPortions;
-    // The connection of each connection entry, and each connection's entry.
+    // The connection of each connection entry, and, for data of more than kScannedConnections
+    // connections, each connection's entry (smaller data are searched).
     std::vector<Connection*> mConnections;
     std::unordered_map<const Connection*, std::uint64_t> mConnectionIndices;
     // Set once the table above is built.
     bool mOrderingBuilt = false;
 
+    static constexpr std::size_t kScannedConnections = 16;
+
     std::uint64_t GetConnectionCount() const { return mConnections.size(); }
+    // The connection's entry; the connection count when it is not one of the datum's.
+    std::uint64_t FindConnection(const Connection* in_pConnection) const {
+        if (mConnections.size() <= kScannedConnections) {
+            std::uint64_t lIndex = 0;
+            while (lIndex < mConnections.size() && mConnections[lIndex] != in_pConnection)
+                ++lIndex;
+            return lIndex;
+        }
+        const auto lFound = mConnectionIndices.find(in_pConnection);
+        return lFound != mConnectionIndices.end() ? lFound->second : mConnections.size();
+    }
 };
 
 // Sets the entry's wait count to the number of connections in the set and records the entry as a

@@ -29,6 +29,18 @@ constexpr const char* kConnectionLocked = "data >= EConnectionState_LockBase";
 // connections. It completes with its final portions.
 bool CompletesWithItsPortions(const Data* in_pData) { return !IsA<Operator>(in_pData) || !in_pData->empty(); }
 
+// Operators mostly become ready in DataID order or against it; joining the ready set at either end
+// then costs no search.
+void InsertReady(GraphTraverser::ReadySet& io_rReady, Data* in_pData) {
+    const DataIDOrder lLess;
+    if (io_rReady.empty() || lLess(*io_rReady.rbegin(), in_pData))
+        io_rReady.emplace_hint(io_rReady.end(), in_pData);
+    else if (lLess(in_pData, *io_rReady.begin()))
+        io_rReady.emplace_hint(io_rReady.begin(), in_pData);
+    else
+        io_rReady.insert(in_pData);
+}
+
 } // namespace
 
 bool DataIDOrder::operator()(const Data* in_pA, const Data* in_pB) const { return in_pA->GetName() < in_pB->GetName(); }
@@ -119,7 +131,7 @@ void GraphTraverser::MarkDataReady(TraversalState& io_rState, Data* in_pData) {
     if (in_pData->HasExternalWritePortions())
         Activate(io_rState, in_pData);
     if (IsA<Operator>(in_pData) && in_pData->empty())
-        io_rState.mReadyOperators.insert(in_pData);
+        InsertReady(io_rState.mReadyOperators, in_pData);
 }
 
 void GraphTraverser::OnConnectionReady(TraversalState& io_rState, Connection* in_pConnection) {
@@ -139,9 +151,9 @@ void GraphTraverser::OnConnectionCompleted(TraversalState& io_rState, Connection
     in_pConnection->SetMark(EConnectionState_Completed);
     Data* lData = in_pConnection->GetDataConnector()->GetData();
     DataTraversalState& rData = io_rState.mDataStates[lData];
-    const auto lFound = rData.mConnectionIndices.find(in_pConnection);
-    Require(lFound != rData.mConnectionIndices.end(), "connindex < pReleasedData->size()");
-    const std::vector<std::uint64_t>& rDependents = rData.mConnectionDependencyState[lFound->second].mDependents;
+    const std::uint64_t lIndex = rData.FindConnection(in_pConnection);
+    Require(lIndex < rData.GetConnectionCount(), "connindex < pReleasedData->size()");
+    const std::vector<std::uint64_t>& rDependents = rData.mConnectionDependencyState[lIndex].mDependents;
     if (MarkOf(lData) == EDataState_Completed) {
         Require(rDependents.empty(), "(EDataState)pReleasedData->GetMark() != EDataState_Completed");
         return;
