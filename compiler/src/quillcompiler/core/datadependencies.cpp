@@ -8,12 +8,31 @@ namespace quill::compiler::core {
 
 namespace {
 
-// The largest level of the entries that overlap a path of the plain mask.
+// The largest level of the entries that overlap a path of the plain mask, found in one walk over
+// both ordered lists.
 std::uint32_t MaxLevelWithin(const DataDependencyMask& in_rPayload, const Mask& in_rPaths, std::uint32_t in_uLevel) {
-    for (const auto& lEntry : in_rPayload)
-        for (const auto& lPath : in_rPaths)
-            if (lEntry.first.Overlaps(lPath.first))
-                in_uLevel = std::max(in_uLevel, lEntry.second.mLevel);
+    auto lEntry = in_rPayload.begin();
+    auto lPath = in_rPaths.begin();
+    while (lEntry != in_rPayload.end() && lPath != in_rPaths.end()) {
+        switch (lEntry->first.Compare(lPath->first)) {
+        case ETypePathRelation_Before:
+            ++lEntry;
+            break;
+        case ETypePathRelation_After:
+            ++lPath;
+            break;
+        case ETypePathRelation_Contains:
+            // Later paths may lie within the same entry.
+            in_uLevel = std::max(in_uLevel, lEntry->second.mLevel);
+            ++lPath;
+            break;
+        case ETypePathRelation_Equal:
+        case ETypePathRelation_Inside:
+            in_uLevel = std::max(in_uLevel, lEntry->second.mLevel);
+            ++lEntry;
+            break;
+        }
+    }
     return in_uLevel;
 }
 
