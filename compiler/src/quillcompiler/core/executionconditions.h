@@ -5,6 +5,7 @@
 
 #include "quillcompiler/core/baseevaluator.h"
 #include "quillcompiler/core/executionconditionmap.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/payloadmasks.h"
 
 namespace quill::compiler::core {
@@ -31,6 +32,8 @@ private:
 
     ExecutionConditionMap mExecutionConditionMap;
     OperatorExecutionConditionMap mOperatorConditions;
+    MapFinger<ExecutionConditionMap> mPortFinger;
+    MapFinger<OperatorExecutionConditionMap> mOperatorFinger;
     // Each datum's last completed payload, to tell whether a pass changed it; looked up only, so
     // the hash order decides nothing.
     std::unordered_map<const Data*, ExecutionConditionMask> mCompletedData;

@@ -1,0 +1,59 @@
+#pragma once
+
+// Finds or inserts the entries of an ordered map near the entry found last. The evaluations fill
+// their result maps operator by operator in DataID order, ascending or descending, so a key
+// mostly belongs next to the previous one or at an end of the map and is placed there without a
+// search from the root. Any other key costs an ordinary lookup.
+
+#include <iterator>
+
+namespace quill::compiler::core {
+
+template <class Map>
+class MapFinger {
+public:
+    using iterator = typename Map::iterator;
+    using key_type = typename Map::key_type;
+
+    // Forgets the entry found last. Needed whenever the map is swapped, cleared, or loses the
+    // entry.
+    void Reset() { m_pMap = nullptr; }
+
+    // The entry of the key in the map, inserted default-constructed when missing (operator[]).
+    typename Map::mapped_type& At(Map& io_rMap, const key_type& in_rKey) {
+        if (m_pMap != &io_rMap) {
+            m_pMap = &io_rMap;
+            mFinger = io_rMap.end();
+        }
+        mFinger = Locate(io_rMap, in_rKey);
+        return mFinger->second;
+    }
+
+private:
+    iterator Locate(Map& io_rMap, const key_type& in_rKey) const {
+        const auto lLess = io_rMap.key_comp();
+        if (mFinger != io_rMap.end()) {
+            if (lLess(mFinger->first, in_rKey)) {
+                const iterator lNext = std::next(mFinger);
+                if (lNext == io_rMap.end() || lLess(in_rKey, lNext->first))
+                    return io_rMap.try_emplace(lNext, in_rKey);
+                if (!lLess(lNext->first, in_rKey))
+                    return lNext;
+            } else if (!lLess(in_rKey, mFinger->first)) {
+                return mFinger;
+            } else if (mFinger == io_rMap.begin() || lLess(std::prev(mFinger)->first, in_rKey)) {
+                return io_rMap.try_emplace(mFinger, in_rKey);
+            }
+        }
+        if (io_rMap.empty() || lLess(std::prev(io_rMap.end())->first, in_rKey))
+            return io_rMap.try_emplace(io_rMap.end(), in_rKey);
+        if (lLess(in_rKey, io_rMap.begin()->first))
+            return io_rMap.try_emplace(io_rMap.begin(), in_rKey);
+        return io_rMap.try_emplace(in_rKey).first;
+    }
+
+    Map* m_pMap = nullptr;
+    iterator mFinger{};
+};
+
+} // namespace quill::compiler::core
