@@ -1,6 +1,8 @@
 #include "quillcompiler/core/graphtraverser.h"
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "quillcompiler/core/connection.h"
 #include "quillcompiler/core/connector.h"
@@ -89,8 +91,12 @@ int GraphTraverser::Traverse(Graph* in_pGraph, bool in_bReverse) {
 void GraphTraverser::InitializeStates(TraversalState& io_rState, bool in_bReverse) {
     const Graph* lGraph = io_rState.mGraph;
     io_rState.mDataStates.reserve(lGraph->GetContainedData().size());
+    // The second pass takes the data, and their states, in the order of the first.
+    std::vector<std::pair<Data*, DataTraversalState*>> lDataStates;
+    lDataStates.reserve(lGraph->GetContainedData().size());
     for (const auto& [lName, lData] : lGraph->GetContainedData()) {
         DataTraversalState& rData = io_rState.mDataStates[lData];
+        lDataStates.emplace_back(lData, &rData);
         rData = DataTraversalState();
         lData->SetMark(EDataState_Waiting);
         if (const Operator* lOperator = AsA<Operator>(lData)) {
@@ -106,12 +112,12 @@ void GraphTraverser::InitializeStates(TraversalState& io_rState, bool in_bRevers
             }
         }
         if (rData.mNbReferencesUntilReady == 0)
-            MarkDataReady(io_rState, lData);
+            MarkDataReady(io_rState, lData, rData);
         else
             Require(!lData->HasExternalWritePortions(), "!pData->HasExternalWritePortions()");
     }
-    for (const auto& [lName, lData] : lGraph->GetContainedData()) {
-        DataTraversalState& rData = io_rState.mDataStates[lData];
+    for (const auto& [lData, pState] : lDataStates) {
+        DataTraversalState& rData = *pState;
         SetupConnectionDependencies(*lData, rData, in_bReverse);
         const std::size_t lCount = rData.GetConnectionCount();
         for (std::size_t lStep = 0; lStep < lCount; ++lStep) {
@@ -123,9 +129,9 @@ void GraphTraverser::InitializeStates(TraversalState& io_rState, bool in_bRevers
     }
 }
 
-void GraphTraverser::MarkDataReady(TraversalState& io_rState, Data* in_pData) {
+void GraphTraverser::MarkDataReady(TraversalState& io_rState, Data* in_pData, const DataTraversalState& in_rData) {
     Require(MarkOf(in_pData) == EDataState_Waiting, "(EDataState)in_pData->GetMark() == EDataState_Waiting");
-    Require(io_rState.mDataStates[in_pData].mNbReferencesUntilReady == 0,
+    Require(in_rData.mNbReferencesUntilReady == 0,
             "m_pCurrState->mDataStates[in_pData].mNbReferencesUntilReady == 0");
     in_pData->SetMark(EDataState_AllDependenciesReady);
     if (in_pData->HasExternalWritePortions())
@@ -144,7 +150,7 @@ void GraphTraverser::OnConnectionReady(TraversalState& io_rState, Connection* in
     DataTraversalState& rState = io_rState.mDataStates[lOperator];
     Require(rState.mNbReferencesUntilReady > 0, "rState.mNbReferencesUntilReady > 0");
     if (--rState.mNbReferencesUntilReady == 0)
-        MarkDataReady(io_rState, lOperator);
+        MarkDataReady(io_rState, lOperator, rState);
 }
 
 void GraphTraverser::OnConnectionCompleted(TraversalState& io_rState, Connection* in_pConnection) {
@@ -219,9 +225,11 @@ void GraphTraverser::Complete(TraversalState&, Data* in_pData) {
 }
 
 void GraphTraverser::CompleteIfNothingPending(TraversalState& io_rState, Data* in_pData) {
+    // The datum's own tests first: most data fail them, and need no look-up of their state.
+    if (MarkOf(in_pData) != EDataState_Activated || !CompletesWithItsPortions(in_pData))
+        return;
     const DataTraversalState& rData = io_rState.mDataStates[in_pData];
-    if (rData.mOrderingBuilt && rData.mNbPendingPortions == 0 && MarkOf(in_pData) == EDataState_Activated &&
-        CompletesWithItsPortions(in_pData))
+    if (rData.mOrderingBuilt && rData.mNbPendingPortions == 0)
         Complete(io_rState, in_pData);
 }
 

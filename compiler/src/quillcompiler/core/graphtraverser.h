@@ -81,7 +81,8 @@ protected:
 
 private:
     void InitializeStates(TraversalState& io_rState, bool in_bReverse);
-    void MarkDataReady(TraversalState& io_rState, Data* in_pData);
+    // in_rData is the datum's state in io_rState.
+    void MarkDataReady(TraversalState& io_rState, Data* in_pData, const DataTraversalState& in_rData);
     void OnConnectionReady(TraversalState& io_rState, Connection* in_pConnection);
     void OnConnectionCompleted(TraversalState& io_rState, Connection* in_pConnection);
     void Activate(TraversalState& io_rState, Data* in_pData);
