@@ -9,6 +9,7 @@
 
 namespace {
 
+using quill::compiler::core::MapFindFinger;
 using quill::compiler::core::MapFinger;
 using IntMap = std::map<int, int>;
 
@@ -34,6 +35,19 @@ TEST(MapFinger, AgreesWithOperatorBracketInEveryOrder) {
         }
         EXPECT_EQ(lActual, lExpected);
     }
+}
+
+// Every look-up answers what find answers, present keys and missing ones, in any order.
+TEST(MapFindFinger, AgreesWithFind) {
+    const IntMap lMap{{2, 20}, {4, 40}, {6, 60}, {8, 80}};
+    const std::vector<int> lKeys = {2, 4, 6, 8, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 2, 8, 5, 5, 4, 3, 6};
+    MapFindFinger<IntMap> lFinger;
+    for (const int lKey : lKeys) {
+        SCOPED_TRACE(lKey);
+        EXPECT_EQ(lFinger.Find(lMap, lKey), lMap.find(lKey));
+    }
+    const IntMap lEmpty;
+    EXPECT_EQ(lFinger.Find(lEmpty, 2), lEmpty.end());
 }
 
 // After a reset the finger works on another map, or on the same one emptied.

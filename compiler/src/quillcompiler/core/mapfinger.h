@@ -56,4 +56,51 @@ private:
     iterator mFinger{};
 };
 
+// Finds entries of an ordered map that is only read, next to the entry found last when the key
+// is there, else by an ordinary lookup.
+template <class Map>
+class MapFindFinger {
+public:
+    using const_iterator = typename Map::const_iterator;
+    using key_type = typename Map::key_type;
+
+    // Needed whenever the map is swapped, cleared, or loses the entry found last.
+    void Reset() { m_pMap = nullptr; }
+
+    // The entry of the key, or the map's end.
+    const_iterator Find(const Map& in_rMap, const key_type& in_rKey) {
+        if (m_pMap != &in_rMap) {
+            m_pMap = &in_rMap;
+            mFinger = in_rMap.end();
+        }
+        mFinger = Locate(in_rMap, in_rKey);
+        return mFinger;
+    }
+
+private:
+    const_iterator Locate(const Map& in_rMap, const key_type& in_rKey) const {
+        const auto lLess = in_rMap.key_comp();
+        if (mFinger != in_rMap.end()) {
+            if (lLess(mFinger->first, in_rKey)) {
+                const const_iterator lNext = std::next(mFinger);
+                if (lNext != in_rMap.end() && !lLess(in_rKey, lNext->first))
+                    return !lLess(lNext->first, in_rKey) ? lNext : in_rMap.find(in_rKey);
+                return in_rMap.end();
+            }
+            if (!lLess(in_rKey, mFinger->first))
+                return mFinger;
+            if (mFinger == in_rMap.begin())
+                return in_rMap.end();
+            const const_iterator lPrevious = std::prev(mFinger);
+            if (!lLess(lPrevious->first, in_rKey))
+                return !lLess(in_rKey, lPrevious->first) ? lPrevious : in_rMap.find(in_rKey);
+            return in_rMap.end();
+        }
+        return in_rMap.find(in_rKey);
+    }
+
+    const Map* m_pMap = nullptr;
+    const_iterator mFinger{};
+};
+
 } // namespace quill::compiler::core
