@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "quillcompiler/core/mapfinger.h"
 
 namespace {
 
+using quill::compiler::core::LowerBoundNearEnds;
 using quill::compiler::core::MapFindFinger;
 using quill::compiler::core::MapFinger;
 using IntMap = std::map<int, int>;
@@ -48,6 +50,19 @@ TEST(MapFindFinger, AgreesWithFind) {
     }
     const IntMap lEmpty;
     EXPECT_EQ(lFinger.Find(lEmpty, 2), lEmpty.end());
+}
+
+// The place of a key is lower_bound's, for sets and maps, empty or not.
+TEST(LowerBoundNearEnds, AgreesWithLowerBound) {
+    std::set<int> lSet{2, 4, 6};
+    IntMap lMap{{2, 0}, {4, 0}, {6, 0}};
+    for (int lKey = 0; lKey <= 8; ++lKey) {
+        SCOPED_TRACE(lKey);
+        EXPECT_EQ(LowerBoundNearEnds(lSet, lKey), lSet.lower_bound(lKey));
+        EXPECT_EQ(LowerBoundNearEnds(lMap, lKey), lMap.lower_bound(lKey));
+    }
+    std::set<int> lEmpty;
+    EXPECT_EQ(LowerBoundNearEnds(lEmpty, 1), lEmpty.end());
 }
 
 // After a reset the finger works on another map, or on the same one emptied.

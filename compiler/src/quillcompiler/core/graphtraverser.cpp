@@ -8,6 +8,7 @@
 #include "quillcompiler/core/connector.h"
 #include "quillcompiler/core/data.h"
 #include "quillcompiler/core/graph.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/operator.h"
 #include "quillcompiler/core/operatorport.h"
 #include "quillcompiler/core/traversalmarks.h"
@@ -34,13 +35,9 @@ bool CompletesWithItsPortions(const Data* in_pData) { return !IsA<Operator>(in_p
 // Operators mostly become ready in DataID order or against it; joining the ready set at either end
 // then costs no search.
 void InsertReady(GraphTraverser::ReadySet& io_rReady, Data* in_pData) {
-    const DataIDOrder lLess;
-    if (io_rReady.empty() || lLess(*io_rReady.rbegin(), in_pData))
-        io_rReady.emplace_hint(io_rReady.end(), in_pData);
-    else if (lLess(in_pData, *io_rReady.begin()))
-        io_rReady.emplace_hint(io_rReady.begin(), in_pData);
-    else
-        io_rReady.insert(in_pData);
+    const auto lPosition = LowerBoundNearEnds(io_rReady, in_pData);
+    if (lPosition == io_rReady.end() || io_rReady.key_comp()(in_pData, *lPosition))
+        io_rReady.emplace_hint(lPosition, in_pData);
 }
 
 } // namespace

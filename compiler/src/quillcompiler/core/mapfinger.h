@@ -9,6 +9,25 @@
 
 namespace quill::compiler::core {
 
+// Where the key belongs in an ordered set or map: its entry, or the entry it would precede. A key
+// past either end, as keys that come in order are, is placed without a search; the answer is an
+// exact hint for an insertion.
+template <class Container, class Key>
+auto LowerBoundNearEnds(Container& io_rContainer, const Key& in_rKey) -> decltype(io_rContainer.begin()) {
+    const auto KeyOf = [](const auto& in_rEntry) -> const auto& {
+        if constexpr (requires { in_rEntry.first; })
+            return in_rEntry.first;
+        else
+            return in_rEntry;
+    };
+    const auto lLess = io_rContainer.key_comp();
+    if (io_rContainer.empty() || lLess(KeyOf(*std::prev(io_rContainer.end())), in_rKey))
+        return io_rContainer.end();
+    if (!lLess(KeyOf(*io_rContainer.begin()), in_rKey))
+        return io_rContainer.begin();
+    return io_rContainer.lower_bound(in_rKey);
+}
+
 template <class Map>
 class MapFinger {
 public:

@@ -118,10 +118,14 @@ std::int32_t CPullDependencyEvaluator::Evaluate(Graph* in_pGraph, const Executio
             mEvaluator.m_pResourceDependencies = nullptr;
             mEvaluator.m_pResult = nullptr;
             mEvaluator.mWritingConnectors.clear();
+            mEvaluator.mPortFinger.Reset();
+            mEvaluator.mOperatorFinger.Reset();
         }
     } lScope{*this};
     mRootSet.Release();
     mWritingConnectors.clear();
+    mPortFinger.Reset();
+    mOperatorFinger.Reset();
     m_pResult = &io_rResult;
     io_rResult.mOperatorsToSplit.clear();
     CallGroupGraph& lGroups = io_rResult.mCallGroupGraph;
@@ -179,8 +183,9 @@ bool CPullDependencyEvaluator::EvaluateOperator(Operator* in_pOperator, Payloads
 }
 
 const ResourceDependencyMask* CPullDependencyEvaluator::FindEntry(const Port* in_pPort) const {
-    const auto lEntry = m_pResourceDependencies->mPortResourceDependencies.find(in_pPort);
-    return lEntry != m_pResourceDependencies->mPortResourceDependencies.end() ? &lEntry->second : nullptr;
+    const PortResourceDependencies& lPorts = m_pResourceDependencies->mPortResourceDependencies;
+    const auto lEntry = mPortFinger.Find(lPorts, in_pPort);
+    return lEntry != lPorts.end() ? &lEntry->second : nullptr;
 }
 
 ResourceSet CPullDependencyEvaluator::ResourcesAt(const Port* in_pPort, const TypePath& in_rPath) const {
@@ -279,7 +284,7 @@ void CPullDependencyEvaluator::EvaluatePlain(Operator* in_pOperator, Payloads& i
         UnionItemsWithin(io_rPayloads[i].mMask, lPorts[i]->GetWriteMask(lScratch), lPulling);
     }
     ResourceSet lResources;
-    const auto lOwn = m_pResourceDependencies->mOperatorResourceDependencies.find(in_pOperator);
+    const auto lOwn = mOperatorFinger.Find(m_pResourceDependencies->mOperatorResourceDependencies, in_pOperator);
     if (lOwn != m_pResourceDependencies->mOperatorResourceDependencies.end())
         lResources = *lOwn->second;
     const GroupSet lChosen = ChooseGroup(in_pOperator, lResources, lPulling.mCallGroups);

@@ -13,6 +13,7 @@
 #include "quillcompiler/core/callgroup.h"
 #include "quillcompiler/core/callgroupgraph.h"
 #include "quillcompiler/core/executionconditionmap.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/payloadmasks.h"
 #include "quillcompiler/core/resourcedependencies.h"
 
@@ -79,6 +80,10 @@ private:
     PullDependencyResult* m_pResult = nullptr;
     const ResourceDependencyResult* m_pResourceDependencies = nullptr;
     GroupSet mRootSet;
+    // Ports and operators are looked up in the resource results in about the order they are
+    // visited.
+    mutable MapFindFinger<PortResourceDependencies> mPortFinger;
+    mutable MapFindFinger<OperatorResourceDependencies> mOperatorFinger;
     // Looked up by address only, never walked.
     std::unordered_map<const Data*, WritingConnectors> mWritingConnectors;
 };
