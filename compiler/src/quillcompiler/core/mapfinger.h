@@ -1,9 +1,9 @@
 #pragma once
 
-// Finds or inserts the entries of an ordered map near the entry found last. The evaluations fill
-// their result maps operator by operator in DataID order, ascending or descending, so a key
-// mostly belongs next to the previous one or at an end of the map and is placed there without a
-// search from the root. Any other key costs an ordinary lookup.
+// Look-ups in ordered sets and maps that start where keys met in order belong. The evaluations
+// visit operators in DataID order, ascending or descending, and connectors list paths in order,
+// so a key mostly belongs at an end of its container or next to the one found last, and is found
+// or placed there without a search from the root. Any other key costs an ordinary look-up.
 
 #include <iterator>
 
@@ -28,6 +28,7 @@ auto LowerBoundNearEnds(Container& io_rContainer, const Key& in_rKey) -> decltyp
     return io_rContainer.lower_bound(in_rKey);
 }
 
+// Finds or inserts map entries near the entry found last.
 template <class Map>
 class MapFinger {
 public:
