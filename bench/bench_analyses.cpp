@@ -1,6 +1,7 @@
 // Cost per operator of each data-flow evaluation over three graph shapes of growing size: a chain,
-// a fan-out of one datum to many readers, and a static array written element by element. The
-// time per operator should stay flat.
+// a fan-out of one datum to many readers, and a static array written element by element (two
+// rows of N/2 elements, as one static array holds at most 65536). The time per operator should
+// stay flat.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -51,10 +52,13 @@ private:
 
 enum EShape { EShape_Chain, EShape_FanOut, EShape_Array };
 
-// Element counts of the array types in the library.
-constexpr std::int64_t kArraySizes[] = {1000, 10000, 60000};
+// The operator counts of every shape.
+constexpr std::int64_t kSizes[] = {1000, 10000, 100000};
+// The array shape writes two rows of N/2 elements.
+constexpr std::int64_t kRows = 2;
 
-std::string ArrayTypeName(std::int64_t in_count) { return "Floats" + std::to_string(in_count); }
+std::string RowTypeName(std::int64_t in_count) { return "Floats" + std::to_string(in_count / kRows); }
+std::string ArrayTypeName(std::int64_t in_count) { return "Rows" + std::to_string(in_count); }
 
 // One graph of the shape with N operators, with its library and type table.
 class BenchGraph {
@@ -62,8 +66,10 @@ public:
     BenchGraph(EShape in_shape, std::int64_t in_count) {
         dm::LibraryBuilder lBuilder;
         lBuilder.Functor("Job", "DefaultExecute");
-        for (const std::int64_t lSize : kArraySizes)
-            lBuilder.StaticArray(ArrayTypeName(lSize), "Float", static_cast<std::uint64_t>(lSize));
+        for (const std::int64_t lSize : kSizes) {
+            lBuilder.StaticArray(RowTypeName(lSize), "Float", static_cast<std::uint64_t>(lSize / kRows));
+            lBuilder.StaticArray(ArrayTypeName(lSize), RowTypeName(lSize), static_cast<std::uint64_t>(kRows));
+        }
         auto lResult = lBuilder.Build();
         if (!lResult)
             throw std::runtime_error(lResult.mError.ToString());
@@ -95,7 +101,8 @@ public:
             for (std::int64_t i = 0; i < in_count; ++i) {
                 auto* lCopy = new core::CopyOperator(Name("c", i), lFloat, mGraph.get());
                 Connect(lCopy->GetPorts()[0], lSource, core::TypePath::kRootPath);
-                const std::string lPath = "[" + std::to_string(i) + "]";
+                const std::string lPath =
+                    "[" + std::to_string(i / (in_count / kRows)) + "][" + std::to_string(i % (in_count / kRows)) + "]";
                 Connect(lCopy->GetPorts()[1], lTarget, lArray.ParsePath(lPath.c_str()));
             }
             break;
@@ -237,10 +244,7 @@ void DataDependencies(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* in_pBenchmark) {
-    in_pBenchmark->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-}
-void ArraySizes(benchmark::internal::Benchmark* in_pBenchmark) {
-    for (const std::int64_t lSize : kArraySizes)
+    for (const std::int64_t lSize : kSizes)
         in_pBenchmark->Arg(lSize);
     in_pBenchmark->Unit(benchmark::kMillisecond);
 }
@@ -248,7 +252,7 @@ void ArraySizes(benchmark::internal::Benchmark* in_pBenchmark) {
 #define QUILL_BENCH_EVALUATION(Evaluation)                                                      \
     BENCHMARK_TEMPLATE(Evaluation, EShape_Chain)->Name(#Evaluation "/Chain")->Apply(Sizes);   \
     BENCHMARK_TEMPLATE(Evaluation, EShape_FanOut)->Name(#Evaluation "/FanOut")->Apply(Sizes); \
-    BENCHMARK_TEMPLATE(Evaluation, EShape_Array)->Name(#Evaluation "/Array")->Apply(ArraySizes)
+    BENCHMARK_TEMPLATE(Evaluation, EShape_Array)->Name(#Evaluation "/Array")->Apply(Sizes)
 
 QUILL_BENCH_EVALUATION(Execution);
 QUILL_BENCH_EVALUATION(SIMDContexts);

@@ -163,6 +163,15 @@ TEST_F(PullDependenciesTest, CallGroups) {
              link(lOuter, "output", OutputOf("out", "Float"));
          }, "g_root_1<>[o] ofunctor_2<g_root_1>[e,wrap] o%z_3<g_root_1>[] efunctor_4<ofunctor_2>[%x,mk] "
             "e%x_6<ofunctor_2>[%z] roots: g_root_1 split:"},
+        {"a functor value is a pull point only for readers after its last write", [this] {
+             const core::Type lBranch = Functor({});
+             core::Data* lValue = Value("fn", lBranch);
+             Plain("mk1", {InputOf("a", "Float")}, lValue);
+             Plain("r1", {lValue}, OutputOf("o1", "Float"));
+             Plain("r2", {lValue}, OutputOf("o2", "Float"));
+             Plain("mk2", {InputOf("b", "Float")}, lValue);
+             Plain("r3", {lValue}, OutputOf("o3", "Float"));
+         }, "g_root_1<>[mk1,r1,r2,r3] r3in0_2<g_root_1>[mk2] roots: g_root_1 split:"},
     };
     for (const PullCase& lCase : lCases) {
         SCOPED_TRACE(lCase.mName);

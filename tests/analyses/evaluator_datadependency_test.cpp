@@ -154,6 +154,40 @@ TEST_F(DataDependencyTest, SourcesAndLevels) {
     }
 }
 
+TEST_F(DataDependencyTest, LevelCountsOnlyTheMembersAPortReads) {
+    // d.a and d.c come from constants (level 0), d.b from an input (level 2).
+    struct Case {
+        const char* mRead;
+        const char* mLevels;
+    };
+    const Case lCases[] = {
+        {"{a, c}", "wa:0 wb:2 wc:0 s:0 q:0"},
+        {"{b, c}", "wa:0 wb:2 wc:0 s:2 q:2"},
+        {"{a, b}", "wa:0 wb:2 wc:0 s:2 q:2"},
+        {"{c}", "wa:0 wb:2 wc:0 s:0 q:0"},
+    };
+    for (const Case& lCase : lCases) {
+        SCOPED_TRACE(lCase.mRead);
+        TearDown();
+        SetUp();
+        core::Data* lD = MakeData("d", "SABC");
+        auto* lA = MakeOperator("wa", {In("in", "Vec2"), Out("out", "Vec2")});
+        link(lA, "in", MakeConstant("ka", "Vec2"));
+        link(lA, "out", lD, "a");
+        auto* lB = MakeOperator("wb", {In("in", "Int32"), Out("out", "Int32")});
+        link(lB, "in", MakeParameter("x", "Int32", "{}", "{(root)}", G()));
+        link(lB, "out", lD, "b");
+        auto* lC = MakeOperator("wc", {In("in", "Int32"), Out("out", "Int32")});
+        link(lC, "in", MakeConstant("kc", "Int32"));
+        link(lC, "out", lD, "c");
+        auto* lSolver = MakeOperator("s", {Any("in", "SABC", lCase.mRead, "{}"), Out("out", "SABC")});
+        link(lSolver, "in", lD);
+        Chain(lSolver);
+        ASSERT_EQ(Evaluate(), 0);
+        EXPECT_EQ(Levels(), lCase.mLevels);
+    }
+}
+
 TEST_F(DataDependencyTest, MembersOfOneSourceFoldIntoItsParent) {
     auto* lWriter = MakeOperator("s", {Out("out", "Shape")});
     core::Data* lShape = MakeData("d", "Shape");

@@ -64,6 +64,36 @@ TEST(SharedSortedSet, InsertSortedKeepsTheBodyWhenNothingIsNew) {
     EXPECT_FALSE(fresh.InsertSorted(&other, std::vector<int>{}));
 }
 
+TEST(SharedSortedSet, GrowingAtTheEndSharesTheRunAndKeepsOlderSets) {
+    IntPool pool;
+    IntSet a(&pool, std::vector<int>{1, 2});
+    IntSet b = a;
+    // Grown one element at a time, each new set views a longer part of one run.
+    for (int i = 3; i <= 40; ++i)
+        EXPECT_TRUE(b.Merge(IntSet(&pool, i)));
+    IntSet c = b;
+    EXPECT_TRUE(c.Merge(IntSet(&pool, 41)));
+    EXPECT_EQ(c.GetBody()->mRun, b.GetBody()->mRun);
+    EXPECT_EQ(Elements(a), (std::vector<int>{1, 2}));
+    EXPECT_EQ(b.size(), 40u);
+    EXPECT_EQ(c.size(), 41u);
+    // b's run already goes on with 41: another element after b takes a run of its own.
+    IntSet d = b;
+    EXPECT_TRUE(d.Merge(IntSet(&pool, 50)));
+    EXPECT_NE(d.GetBody()->mRun, b.GetBody()->mRun);
+    EXPECT_EQ(d.begin()[40], 50);
+    EXPECT_EQ(c.begin()[40], 41);
+    // A grown set equal to an interned one takes that body and leaves the run as it was.
+    IntSet e(&pool, std::vector<int>{7, 8, 9});
+    IntSet f(&pool, std::vector<int>{7, 8});
+    const std::size_t lRunLength = f.GetBody()->mRun->size();
+    EXPECT_TRUE(f.Merge(IntSet(&pool, 9)));
+    EXPECT_EQ(f.GetBody(), e.GetBody());
+    IntSet g(&pool, std::vector<int>{7, 8});
+    EXPECT_EQ(g.GetBody()->mRun->size(), lRunLength);
+    EXPECT_EQ(pool.GetBodyCount(), 6u); // a, b, c, d, e (also f) and g
+}
+
 TEST(SharedSortedSet, EraseAndRemove) {
     IntPool pool;
     IntSet a(&pool, std::vector<int>{1, 2, 3});

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "quillcompiler/core/accesslevel.h"
@@ -16,6 +16,7 @@
 #include "quillcompiler/core/executionconditionmap.h"
 #include "quillcompiler/core/graph.h"
 #include "quillcompiler/core/graphtraverser.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/mask.h"
 #include "quillcompiler/core/operator.h"
 #include "quillcompiler/core/operatorport.h"
@@ -66,6 +67,7 @@ protected:
 
     // Drops every payload; the next pass is the first, at the level of every evaluation.
     void Reset() {
+        mConditionsFinger.Reset();
         mItems.clear();
         mIteration = 0;
         mExecutionLevel = EExecutionLevel_Always;
@@ -203,11 +205,12 @@ protected:
     }
 
     // What the port writes without reading and executes at or below the current level.
-    Mask GetWriteOnlyPortion(const OperatorPort* in_pPort) const {
+    Mask GetWriteOnlyPortion(const OperatorPort* in_pPort) {
         static const ExecutionConditionMap kNoConditions;
+        const ExecutionConditionMap& lConditions = mExecutionConditions != nullptr ? *mExecutionConditions : kNoConditions;
         Mask lPortion;
-        core::GetWriteOnlyPortion(mExecutionConditions != nullptr ? *mExecutionConditions : kNoConditions,
-                                  mExecutionLevel, in_pPort, lPortion, true);
+        core::GetWriteOnlyPortion(lConditions, mConditionsFinger.Find(lConditions, in_pPort), mExecutionLevel, in_pPort,
+                                  lPortion, true);
         return lPortion;
     }
 
@@ -262,11 +265,14 @@ protected:
         return lAll;
     }
 
-    // Each datum's payload; looked up by address only, never walked.
-    std::map<const Data*, PayloadMaskType> mItems;
+    // Each datum's payload; looked up by address only, never walked, so the hash order decides
+    // nothing.
+    std::unordered_map<const Data*, PayloadMaskType> mItems;
     std::uint64_t mIteration = 0;
     std::int32_t mExecutionLevel = EExecutionLevel_None;
     const ExecutionConditionMap* mExecutionConditions = nullptr;
+    // Ports are looked up in the conditions in about the order they are visited.
+    MapFindFinger<ExecutionConditionMap> mConditionsFinger;
     bool mStable = false;
 };
 

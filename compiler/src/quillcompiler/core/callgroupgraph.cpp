@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "quillcompiler/core/data.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/operator.h"
 #include "quillcompiler/core/operatorport.h"
 
@@ -33,10 +34,13 @@ CallGroup* CallGroupGraph::CreateCallGroup(const DataID& in_rName, const Resourc
     } while (lName == in_rName);
 
     CallGroup* lGroup = new CallGroup(lName, this);
-    if (!mAllGroups.insert(lGroup).second) {
+    // Fresh instance numbers mostly put a new group last.
+    const auto lPosition = LowerBoundNearEnds(mAllGroups, lGroup);
+    if (lPosition != mAllGroups.end() && !mAllGroups.key_comp()(lGroup, *lPosition)) {
         delete lGroup;
         throw std::runtime_error("mAllGroups.insert( pGroup ).second");
     }
+    mAllGroups.emplace_hint(lPosition, lGroup);
     lGroup->SetResourceKeys(in_rResources);
     lGroup->mResourceDependency = in_pRecord;
     lGroup->mParentGroups = in_rParents;

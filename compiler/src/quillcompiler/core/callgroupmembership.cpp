@@ -6,6 +6,7 @@
 #include "quillcompiler/core/data.h"
 #include "quillcompiler/core/getresourceoperator.h"
 #include "quillcompiler/core/graph.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/operator.h"
 #include "quillcompiler/core/operatorport.h"
 
@@ -32,12 +33,19 @@ ResourceVector CallGroup::PreconditionResources(const CallGroup* in_pPreconditio
 // Operators.
 
 void CallGroup::AddOperator(Operator* in_pOperator) {
-    if (mContainedOperators.find(in_pOperator) != mContainedOperators.end())
+    // Operators mostly come in name order, so their places are found at the ends.
+    const auto lPosition = LowerBoundNearEnds(mContainedOperators, in_pOperator);
+    if (lPosition != mContainedOperators.end() && !mContainedOperators.key_comp()(in_pOperator, *lPosition))
         throw std::runtime_error("mContainedOperators.find( in_pOp ) == mContainedOperators.end()");
     if (const auto* lGetResource = AsA<GetResourceOperator>(in_pOperator))
         AddResourceDependency(lGetResource->GetResource());
-    mContainedOperators.insert(in_pOperator);
-    m_pGraph->mCallGroupMap[in_pOperator] = this;
+    mContainedOperators.emplace_hint(lPosition, in_pOperator);
+    CallGroupGraph::CallGroupMap& lGroups = m_pGraph->mCallGroupMap;
+    const auto lEntry = LowerBoundNearEnds(lGroups, in_pOperator);
+    if (lEntry != lGroups.end() && !lGroups.key_comp()(in_pOperator, lEntry->first))
+        lEntry->second = this;
+    else
+        lGroups.emplace_hint(lEntry, in_pOperator, this);
     if (!in_pOperator->IsTrivial())
         mAllTrivial = 0;
 }

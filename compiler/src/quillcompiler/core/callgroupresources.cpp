@@ -70,20 +70,16 @@ void CallGroup::AddResourceDependency(const ParameterRecordRef& in_rResource) {
 
 void CallGroup::AddResources(const ResourceVector& in_rSorted) {
     const ResourceSet& lKeys = mResourceDependencyCounts.mKeys;
-    std::size_t lKey = 0;
-    auto lResource = in_rSorted.begin();
-    while (lResource != in_rSorted.end()) {
-        if (lKey == lKeys.size())
+    // Each resource is searched among the keys after the previous one's, so a few resources cost
+    // little in a group of many keys.
+    ResourceSet::const_iterator lKey = lKeys.begin();
+    for (const ParameterRecordRef& lResource : in_rSorted) {
+        lKey = std::lower_bound(lKey, lKeys.end(), lResource, ResourceNameLess());
+        if (lKey == lKeys.end())
             throw std::runtime_error("addit == in_rResourcesToAdd.end()");
-        const int lOrder = CompareResourceNames(*lResource, lKeys.begin()[lKey]);
-        if (lOrder == 0) {
-            ++mResourceDependencyCounts.mCounts[lKey];
+        if (CompareResourceNames(lResource, *lKey) == 0) {
+            ++mResourceDependencyCounts.mCounts[static_cast<std::size_t>(lKey - lKeys.begin())];
             ++lKey;
-            ++lResource;
-        } else if (lOrder > 0) {
-            ++lKey;
-        } else {
-            ++lResource;
         }
     }
 }

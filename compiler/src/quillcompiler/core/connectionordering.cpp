@@ -39,9 +39,8 @@ struct ConnectionSets<DynamicConnectionSet> {
     static std::uint64_t Count(const DynamicConnectionSet& in_rSet) { return in_rSet.count(); }
     template <class Visit>
     static void ForEach(const DynamicConnectionSet& in_rSet, Visit&& in_visit) {
-        for (std::size_t lIndex = in_rSet.find_first(); lIndex != DynamicConnectionSet::npos;
-             lIndex = in_rSet.find_next(lIndex))
-            in_visit(lIndex);
+        for (const std::uint64_t lIndex : in_rSet)
+            in_visit(static_cast<std::size_t>(lIndex));
     }
 };
 
@@ -79,8 +78,12 @@ void SetupConnectionDependenciesWith(const Data& in_rData, DataTraversalState& i
     io_rState.mConnections.clear();
     io_rState.mConnections.reserve(lCount);
     io_rState.mConnectionIndices.clear();
+    const bool lIndexed = lCount > DataTraversalState::kScannedConnections;
+    if (lIndexed)
+        io_rState.mConnectionIndices.reserve(lCount);
     for (const Connector* lConnector : in_rData) {
-        io_rState.mConnectionIndices.emplace(lConnector->GetConnection(), lConnectors.size());
+        if (lIndexed)
+            io_rState.mConnectionIndices.emplace(lConnector->GetConnection(), lConnectors.size());
         io_rState.mConnections.push_back(lConnector->GetConnection());
         lConnectors.push_back(static_cast<const DataConnector*>(lConnector));
     }

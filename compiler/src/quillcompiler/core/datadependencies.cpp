@@ -8,12 +8,31 @@ namespace quill::compiler::core {
 
 namespace {
 
-// The largest level of the entries that overlap a path of the plain mask.
+// The largest level of the entries that overlap a path of the plain mask, found in one walk over
+// both ordered lists.
 std::uint32_t MaxLevelWithin(const DataDependencyMask& in_rPayload, const Mask& in_rPaths, std::uint32_t in_uLevel) {
-    for (const auto& lEntry : in_rPayload)
-        for (const auto& lPath : in_rPaths)
-            if (lEntry.first.Overlaps(lPath.first))
-                in_uLevel = std::max(in_uLevel, lEntry.second.mLevel);
+    auto lEntry = in_rPayload.begin();
+    auto lPath = in_rPaths.begin();
+    while (lEntry != in_rPayload.end() && lPath != in_rPaths.end()) {
+        switch (lEntry->first.Compare(lPath->first)) {
+        case ETypePathRelation_Before:
+            ++lEntry;
+            break;
+        case ETypePathRelation_After:
+            ++lPath;
+            break;
+        case ETypePathRelation_Contains:
+            // Later paths may lie within the same entry.
+            in_uLevel = std::max(in_uLevel, lEntry->second.mLevel);
+            ++lPath;
+            break;
+        case ETypePathRelation_Equal:
+        case ETypePathRelation_Inside:
+            in_uLevel = std::max(in_uLevel, lEntry->second.mLevel);
+            ++lEntry;
+            break;
+        }
+    }
     return in_uLevel;
 }
 
@@ -35,6 +54,8 @@ void CDependencyEvaluator::ClearResults() {
     mExecutionConditions = nullptr;
     mPortDependencies.clear();
     mOperatorLevels.clear();
+    mPortFinger.Reset();
+    mOperatorFinger.Reset();
 }
 
 int CDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap& in_rConditions,
@@ -61,6 +82,7 @@ int CDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap
     const int lResult = EvaluateToFixedPoint(in_pGraph, EExecutionLevel_Always, lParameters);
     if (lResult < 0)
         return lResult;
+    mPortFinger.Reset();
     for (auto lEntry = mPortDependencies.begin(); lEntry != mPortDependencies.end();) {
         lEntry->second.Simplify();
         if (IsOwnValue(lEntry->first, lEntry->second))
@@ -84,11 +106,11 @@ void CDependencyEvaluator::InitData(Data* in_pData, DataDependencyMask& io_rPayl
         AssignOver(io_rPayload, in_pData->GetThirdAccessMask(lScratch),
                    {in_pData, TypePath::kRootPath, EDataVariability_Constant});
     if (in_pData->IsMemberData())
-        mPortDependencies[in_pData] = io_rPayload;
+        mPortFinger.At(mPortDependencies, in_pData) = io_rPayload;
 }
 
 bool CDependencyEvaluator::UpdateData(Data* in_pData, DataDependencyMask& io_rPayload) {
-    DataDependencyMask& lLayout = mPortDependencies[in_pData];
+    DataDependencyMask& lLayout = mPortFinger.At(mPortDependencies, in_pData);
     if (!lLayout.GetType().IsDefined())
         lLayout.SetType(in_pData->GetType());
     if (!lLayout.Merge(io_rPayload))
@@ -103,7 +125,7 @@ bool CDependencyEvaluator::EvaluateOperator(Operator* in_pOperator, Payloads& io
         Payload& lPayload = io_rPayloads[lIndex];
         if (lPayload.mMask.size() == 0)
             continue;
-        DataDependencyMask& lLayout = mPortDependencies[lPorts[lIndex]];
+        DataDependencyMask& lLayout = mPortFinger.At(mPortDependencies, lPorts[lIndex]);
         if (mIteration == 1 || !lLayout.GetType().IsDefined()) {
             lLayout = lPayload.mMask;
             lPayload.mChanged = true;
@@ -114,7 +136,7 @@ bool CDependencyEvaluator::EvaluateOperator(Operator* in_pOperator, Payloads& io
     }
     const std::uint32_t lLevel =
         IsA<CopyOperator>(in_pOperator) ? EvaluateCopy(io_rPayloads) : EvaluateComputation(in_pOperator, io_rPayloads);
-    mOperatorLevels[in_pOperator] = lLevel;
+    mOperatorFinger.At(mOperatorLevels, in_pOperator) = lLevel;
     return true;
 }
 

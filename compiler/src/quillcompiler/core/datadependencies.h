@@ -6,6 +6,7 @@
 #include "quillcompiler/core/baseevaluator.h"
 #include "quillcompiler/core/datadependencyitem.h"
 #include "quillcompiler/core/executionconditionmap.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/portorder.h"
 
 namespace quill::compiler::core {
@@ -42,6 +43,8 @@ private:
 
     PortDependencyMap mPortDependencies;
     OperatorLevelMap mOperatorLevels;
+    MapFinger<PortDependencyMap> mPortFinger;
+    MapFinger<OperatorLevelMap> mOperatorFinger;
 };
 
 } // namespace quill::compiler::core

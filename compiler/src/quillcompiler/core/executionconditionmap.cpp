@@ -9,11 +9,18 @@ namespace quill::compiler::core {
 
 const Mask& GetWriteOnlyPortion(const ExecutionConditionMap& in_rConditions, std::int32_t in_iLevel,
                                 const OperatorPort* in_pPort, Mask& out_rMask, bool in_bWithin) {
+    const auto lookup = in_pPort->GetWriteOnlyLevel() != EAccessLevel_None ? in_rConditions.find(in_pPort)
+                                                                            : in_rConditions.end();
+    return GetWriteOnlyPortion(in_rConditions, lookup, in_iLevel, in_pPort, out_rMask, in_bWithin);
+}
+
+const Mask& GetWriteOnlyPortion(const ExecutionConditionMap& in_rConditions,
+                                ExecutionConditionMap::const_iterator lookup, std::int32_t in_iLevel,
+                                const OperatorPort* in_pPort, Mask& out_rMask, bool in_bWithin) {
     out_rMask.Reset(in_pPort->GetType());
     const EAccessLevel lWriteOnly = in_pPort->GetWriteOnlyLevel();
     if (lWriteOnly == EAccessLevel_None)
         return out_rMask;
-    const auto lookup = in_rConditions.find(in_pPort);
     if (lookup == in_rConditions.end())
         throw std::runtime_error("lookup != end()");
     for (const auto& lEntry : lookup->second)

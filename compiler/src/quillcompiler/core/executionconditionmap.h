@@ -26,5 +26,9 @@ using OperatorExecutionConditionMap = std::map<const Operator*, std::int32_t, Da
 // writes nothing without reading. A write-only port without conditions raises "lookup != end()".
 const Mask& GetWriteOnlyPortion(const ExecutionConditionMap& in_rConditions, std::int32_t in_iLevel,
                                 const OperatorPort* in_pPort, Mask& out_rMask, bool in_bWithin);
+// The same with the port's conditions found already: the map's end when it has none.
+const Mask& GetWriteOnlyPortion(const ExecutionConditionMap& in_rConditions,
+                                ExecutionConditionMap::const_iterator in_conditions, std::int32_t in_iLevel,
+                                const OperatorPort* in_pPort, Mask& out_rMask, bool in_bWithin);
 
 } // namespace quill::compiler::core

@@ -32,6 +32,8 @@ void CExecutionEvaluator::ClearResults() {
     mCompletedData.clear();
     mExecutionConditionMap.clear();
     mOperatorConditions.clear();
+    mPortFinger.Reset();
+    mOperatorFinger.Reset();
 }
 
 int CExecutionEvaluator::Evaluate(Graph* in_pGraph, OperatorExecutionConditionMap& out_rOperatorConditions,
@@ -88,7 +90,7 @@ bool CExecutionEvaluator::EvaluateOperator(Operator* in_pOperator, Payloads& io_
         const OperatorPort* lPort = lPorts[lIndex];
         if (lPort->GetWriteLevel() == EAccessLevel_None)
             continue;
-        mExecutionConditionMap[lPort] = io_rPayloads[lIndex].mMask;
+        mPortFinger.At(mExecutionConditionMap, lPort) = io_rPayloads[lIndex].mMask;
         if (lCondition.mCondition != kAlways) {
             Mask lScratch;
             CollectItems(io_rPayloads[lIndex].mMask, lPort->GetWriteMask(lScratch), lCondition);
@@ -122,7 +124,7 @@ bool CExecutionEvaluator::EvaluateOperator(Operator* in_pOperator, Payloads& io_
                 io_rPayloads[lIndex].mChanged = true;
         }
     }
-    mOperatorConditions[in_pOperator] = lLevel;
+    mOperatorFinger.At(mOperatorConditions, in_pOperator) = lLevel;
     return true;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 
 #include "quillcompiler/core/baseevaluator.h"
 #include "quillcompiler/core/executionconditionmap.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/payloadmasks.h"
 
 namespace quill::compiler::core {
@@ -30,8 +32,11 @@ private:
 
     ExecutionConditionMap mExecutionConditionMap;
     OperatorExecutionConditionMap mOperatorConditions;
-    // Each datum's last completed payload, to tell whether a pass changed it; looked up only.
-    std::map<const Data*, ExecutionConditionMask> mCompletedData;
+    MapFinger<ExecutionConditionMap> mPortFinger;
+    MapFinger<OperatorExecutionConditionMap> mOperatorFinger;
+    // Each datum's last completed payload, to tell whether a pass changed it; looked up only, so
+    // the hash order decides nothing.
+    std::unordered_map<const Data*, ExecutionConditionMask> mCompletedData;
 };
 
 } // namespace quill::compiler::core

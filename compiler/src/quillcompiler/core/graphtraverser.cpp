@@ -1,11 +1,14 @@
 #include "quillcompiler/core/graphtraverser.h"
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "quillcompiler/core/connection.h"
 #include "quillcompiler/core/connector.h"
 #include "quillcompiler/core/data.h"
 #include "quillcompiler/core/graph.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/operator.h"
 #include "quillcompiler/core/operatorport.h"
 #include "quillcompiler/core/traversalmarks.h"
@@ -28,6 +31,14 @@ constexpr const char* kConnectionLocked = "data >= EConnectionState_LockBase";
 // A datum that no owner visits: a plain datum, or an operator reached through its own
 // connections. It completes with its final portions.
 bool CompletesWithItsPortions(const Data* in_pData) { return !IsA<Operator>(in_pData) || !in_pData->empty(); }
+
+// Operators mostly become ready in DataID order or against it; joining the ready set at either end
+// then costs no search.
+void InsertReady(GraphTraverser::ReadySet& io_rReady, Data* in_pData) {
+    const auto lPosition = LowerBoundNearEnds(io_rReady, in_pData);
+    if (lPosition == io_rReady.end() || io_rReady.key_comp()(in_pData, *lPosition))
+        io_rReady.emplace_hint(lPosition, in_pData);
+}
 
 } // namespace
 
@@ -76,8 +87,13 @@ int GraphTraverser::Traverse(Graph* in_pGraph, bool in_bReverse) {
 
 void GraphTraverser::InitializeStates(TraversalState& io_rState, bool in_bReverse) {
     const Graph* lGraph = io_rState.mGraph;
+    io_rState.mDataStates.reserve(lGraph->GetContainedData().size());
+    // The second pass takes the data, and their states, in the order of the first.
+    std::vector<std::pair<Data*, DataTraversalState*>> lDataStates;
+    lDataStates.reserve(lGraph->GetContainedData().size());
     for (const auto& [lName, lData] : lGraph->GetContainedData()) {
         DataTraversalState& rData = io_rState.mDataStates[lData];
+        lDataStates.emplace_back(lData, &rData);
         rData = DataTraversalState();
         lData->SetMark(EDataState_Waiting);
         if (const Operator* lOperator = AsA<Operator>(lData)) {
@@ -93,12 +109,12 @@ void GraphTraverser::InitializeStates(TraversalState& io_rState, bool in_bRevers
             }
         }
         if (rData.mNbReferencesUntilReady == 0)
-            MarkDataReady(io_rState, lData);
+            MarkDataReady(io_rState, lData, rData);
         else
             Require(!lData->HasExternalWritePortions(), "!pData->HasExternalWritePortions()");
     }
-    for (const auto& [lName, lData] : lGraph->GetContainedData()) {
-        DataTraversalState& rData = io_rState.mDataStates[lData];
+    for (const auto& [lData, pState] : lDataStates) {
+        DataTraversalState& rData = *pState;
         SetupConnectionDependencies(*lData, rData, in_bReverse);
         const std::size_t lCount = rData.GetConnectionCount();
         for (std::size_t lStep = 0; lStep < lCount; ++lStep) {
@@ -110,15 +126,15 @@ void GraphTraverser::InitializeStates(TraversalState& io_rState, bool in_bRevers
     }
 }
 
-void GraphTraverser::MarkDataReady(TraversalState& io_rState, Data* in_pData) {
+void GraphTraverser::MarkDataReady(TraversalState& io_rState, Data* in_pData, const DataTraversalState& in_rData) {
     Require(MarkOf(in_pData) == EDataState_Waiting, "(EDataState)in_pData->GetMark() == EDataState_Waiting");
-    Require(io_rState.mDataStates[in_pData].mNbReferencesUntilReady == 0,
+    Require(in_rData.mNbReferencesUntilReady == 0,
             "m_pCurrState->mDataStates[in_pData].mNbReferencesUntilReady == 0");
     in_pData->SetMark(EDataState_AllDependenciesReady);
     if (in_pData->HasExternalWritePortions())
         Activate(io_rState, in_pData);
     if (IsA<Operator>(in_pData) && in_pData->empty())
-        io_rState.mReadyOperators.insert(in_pData);
+        InsertReady(io_rState.mReadyOperators, in_pData);
 }
 
 void GraphTraverser::OnConnectionReady(TraversalState& io_rState, Connection* in_pConnection) {
@@ -131,16 +147,16 @@ void GraphTraverser::OnConnectionReady(TraversalState& io_rState, Connection* in
     DataTraversalState& rState = io_rState.mDataStates[lOperator];
     Require(rState.mNbReferencesUntilReady > 0, "rState.mNbReferencesUntilReady > 0");
     if (--rState.mNbReferencesUntilReady == 0)
-        MarkDataReady(io_rState, lOperator);
+        MarkDataReady(io_rState, lOperator, rState);
 }
 
 void GraphTraverser::OnConnectionCompleted(TraversalState& io_rState, Connection* in_pConnection) {
     in_pConnection->SetMark(EConnectionState_Completed);
     Data* lData = in_pConnection->GetDataConnector()->GetData();
     DataTraversalState& rData = io_rState.mDataStates[lData];
-    const auto lFound = rData.mConnectionIndices.find(in_pConnection);
-    Require(lFound != rData.mConnectionIndices.end(), "connindex < pReleasedData->size()");
-    const std::vector<std::uint64_t>& rDependents = rData.mConnectionDependencyState[lFound->second].mDependents;
+    const std::uint64_t lIndex = rData.FindConnection(in_pConnection);
+    Require(lIndex < rData.GetConnectionCount(), "connindex < pReleasedData->size()");
+    const std::vector<std::uint64_t>& rDependents = rData.mConnectionDependencyState[lIndex].mDependents;
     if (MarkOf(lData) == EDataState_Completed) {
         Require(rDependents.empty(), "(EDataState)pReleasedData->GetMark() != EDataState_Completed");
         return;
@@ -206,9 +222,11 @@ void GraphTraverser::Complete(TraversalState&, Data* in_pData) {
 }
 
 void GraphTraverser::CompleteIfNothingPending(TraversalState& io_rState, Data* in_pData) {
+    // The datum's own tests first: most data fail them, and need no look-up of their state.
+    if (MarkOf(in_pData) != EDataState_Activated || !CompletesWithItsPortions(in_pData))
+        return;
     const DataTraversalState& rData = io_rState.mDataStates[in_pData];
-    if (rData.mOrderingBuilt && rData.mNbPendingPortions == 0 && MarkOf(in_pData) == EDataState_Activated &&
-        CompletesWithItsPortions(in_pData))
+    if (rData.mOrderingBuilt && rData.mNbPendingPortions == 0)
         Complete(io_rState, in_pData);
 }
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "quillcompiler/core/connectionordering.h"
 #include "quillcompiler/core/mask.h"
@@ -34,8 +35,8 @@ public:
 
     // One running traversal.
     struct TraversalState {
-        // Looked up by pointer only, never walked.
-        std::map<const Data*, DataTraversalState> mDataStates;
+        // Looked up by pointer only, never walked, so the hash order decides nothing.
+        std::unordered_map<const Data*, DataTraversalState> mDataStates;
         ReadySet mReadyOperators;
         Graph* mGraph = nullptr;
     };
@@ -80,7 +81,8 @@ protected:
 
 private:
     void InitializeStates(TraversalState& io_rState, bool in_bReverse);
-    void MarkDataReady(TraversalState& io_rState, Data* in_pData);
+    // in_rData is the datum's state in io_rState.
+    void MarkDataReady(TraversalState& io_rState, Data* in_pData, const DataTraversalState& in_rData);
     void OnConnectionReady(TraversalState& io_rState, Connection* in_pConnection);
     void OnConnectionCompleted(TraversalState& io_rState, Connection* in_pConnection);
     void Activate(TraversalState& io_rState, Data* in_pData);

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/type.h"
 #include "quillcompiler/core/typepath.h"
 #include "quillcompiler/core/typerecord.h"
@@ -146,7 +147,7 @@ public:
     // Inserts the entry; an entry of an equal path stays with its item. Nesting is not checked.
     iterator Add(const TypePath& in_rPath, const Item& in_rItem) {
         RequireDefined();
-        return mEntries.try_emplace(in_rPath, in_rItem).first;
+        return mEntries.try_emplace(LowerBoundNearEnds(mEntries, in_rPath), in_rPath, in_rItem);
     }
     iterator Add(const TypePath& in_rPath)
         requires kIsPlain
@@ -489,10 +490,11 @@ private:
     }
 
     // With in_bCovering false: the first entry equal to or inside the path, else the entry
-    // containing it. With in_bCovering true: the entry equal to or containing it.
+    // containing it. With in_bCovering true: the entry equal to or containing it. Paths met in
+    // order, as connectors list them, are found at the ends without a search.
     template <class Map>
     static auto FindIn(Map& io_rEntries, const TypePath& in_rPath, bool in_bCovering) -> decltype(io_rEntries.end()) {
-        auto lEntry = io_rEntries.lower_bound(in_rPath);
+        auto lEntry = LowerBoundNearEnds(io_rEntries, in_rPath);
         if (lEntry != io_rEntries.end()) {
             const ETypePathRelation lRelation = lEntry->first.Compare(in_rPath);
             if (lRelation == ETypePathRelation_Equal || (!in_bCovering && lRelation == ETypePathRelation_Inside))
@@ -512,7 +514,7 @@ private:
     const_iterator WalkStart(const TypePath& in_rPath) const { return WalkStartIn(mEntries, in_rPath); }
     template <class Map>
     static auto WalkStartIn(Map& io_rEntries, const TypePath& in_rPath) -> decltype(io_rEntries.end()) {
-        auto lEntry = io_rEntries.lower_bound(in_rPath);
+        auto lEntry = LowerBoundNearEnds(io_rEntries, in_rPath);
         if (lEntry != io_rEntries.begin() && std::prev(lEntry)->first.Compare(in_rPath) == ETypePathRelation_Contains)
             --lEntry;
         return lEntry;

@@ -1,5 +1,6 @@
 #include "quillcompiler/core/pulldependencies.h"
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <stdexcept>
@@ -59,14 +60,35 @@ FunctorType PulledFunctor(const FunctorType& in_rFunctor, const TypePath& in_rRe
     return SubType(in_rFunctor.GetReturnType(), in_rResultPath).MakeFunctorType(lParameters);
 }
 
-// A connector of the list from in_first on writes the datum at the sub-path through a port whose
-// type is a functor there.
-bool IsWrittenAsFunctor(const Data* in_pData, Port::const_iterator in_first, const TypePath& in_rSubPath) {
-    for (auto lConnector = in_first; lConnector != in_pData->end(); ++lConnector) {
-        const auto* lDataEnd = static_cast<const DataConnector*>(*lConnector);
+} // namespace
+
+const CPullDependencyEvaluator::WritingConnectors& CPullDependencyEvaluator::WritersOf(const Data* in_pData) {
+    const auto [lEntry, lMade] = mWritingConnectors.try_emplace(in_pData);
+    WritingConnectors& rWriting = lEntry->second;
+    if (lMade) {
+        std::size_t lPosition = 0;
+        for (const Connector* lConnector : *in_pData) {
+            const auto* lDataEnd = static_cast<const DataConnector*>(lConnector);
+            rWriting.mPositions.emplace(lConnector, lPosition);
+            const OperatorPort* lPort = lDataEnd->GetOperatorPort();
+            if (lPort != nullptr && lPort->GetWriteLevel() != EAccessLevel_None)
+                rWriting.mWriters.emplace_back(lPosition, lDataEnd);
+            ++lPosition;
+        }
+    }
+    return rWriting;
+}
+
+bool CPullDependencyEvaluator::IsWrittenAsFunctor(const Data* in_pData, std::size_t in_uFirst,
+                                                  const TypePath& in_rSubPath) {
+    const std::vector<std::pair<std::size_t, const DataConnector*>>& rWriters = WritersOf(in_pData).mWriters;
+    auto lWriter = std::lower_bound(rWriters.begin(), rWriters.end(), in_uFirst,
+                                    [](const auto& in_rEntry, std::size_t in_uPosition) {
+                                        return in_rEntry.first < in_uPosition;
+                                    });
+    for (; lWriter != rWriters.end(); ++lWriter) {
+        const DataConnector* lDataEnd = lWriter->second;
         const OperatorPort* lPort = lDataEnd->GetOperatorPort();
-        if (lPort == nullptr)
-            continue;
         const Mask lWrites = Connector::GetWritePortion(lDataEnd);
         if (lWrites.size() == 0 || lWrites.Find(in_rSubPath) == lWrites.end())
             continue;
@@ -80,8 +102,6 @@ bool IsWrittenAsFunctor(const Data* in_pData, Port::const_iterator in_first, con
     }
     return false;
 }
-
-} // namespace
 
 CPullDependencyEvaluator::CPullDependencyEvaluator(IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter)
     : BaseEvaluator(in_pFrontEnd, in_pReporter) {}
@@ -97,9 +117,15 @@ std::int32_t CPullDependencyEvaluator::Evaluate(Graph* in_pGraph, const Executio
             mEvaluator.mRootSet.Release();
             mEvaluator.m_pResourceDependencies = nullptr;
             mEvaluator.m_pResult = nullptr;
+            mEvaluator.mWritingConnectors.clear();
+            mEvaluator.mPortFinger.Reset();
+            mEvaluator.mOperatorFinger.Reset();
         }
     } lScope{*this};
     mRootSet.Release();
+    mWritingConnectors.clear();
+    mPortFinger.Reset();
+    mOperatorFinger.Reset();
     m_pResult = &io_rResult;
     io_rResult.mOperatorsToSplit.clear();
     CallGroupGraph& lGroups = io_rResult.mCallGroupGraph;
@@ -157,8 +183,9 @@ bool CPullDependencyEvaluator::EvaluateOperator(Operator* in_pOperator, Payloads
 }
 
 const ResourceDependencyMask* CPullDependencyEvaluator::FindEntry(const Port* in_pPort) const {
-    const auto lEntry = m_pResourceDependencies->mPortResourceDependencies.find(in_pPort);
-    return lEntry != m_pResourceDependencies->mPortResourceDependencies.end() ? &lEntry->second : nullptr;
+    const PortResourceDependencies& lPorts = m_pResourceDependencies->mPortResourceDependencies;
+    const auto lEntry = mPortFinger.Find(lPorts, in_pPort);
+    return lEntry != lPorts.end() ? &lEntry->second : nullptr;
 }
 
 ResourceSet CPullDependencyEvaluator::ResourcesAt(const Port* in_pPort, const TypePath& in_rPath) const {
@@ -257,7 +284,7 @@ void CPullDependencyEvaluator::EvaluatePlain(Operator* in_pOperator, Payloads& i
         UnionItemsWithin(io_rPayloads[i].mMask, lPorts[i]->GetWriteMask(lScratch), lPulling);
     }
     ResourceSet lResources;
-    const auto lOwn = m_pResourceDependencies->mOperatorResourceDependencies.find(in_pOperator);
+    const auto lOwn = mOperatorFinger.Find(m_pResourceDependencies->mOperatorResourceDependencies, in_pOperator);
     if (lOwn != m_pResourceDependencies->mOperatorResourceDependencies.end())
         lResources = *lOwn->second;
     const GroupSet lChosen = ChooseGroup(in_pOperator, lResources, lPulling.mCallGroups);
@@ -352,9 +379,10 @@ bool CPullDependencyEvaluator::Assign(Operator* in_pOperator, OperatorPort* in_p
     for (const auto& [lPath, lFunctorType] : lFunctors) {
         bool lWrittenLater = false;
         if (in_pPort == nullptr)
-            lWrittenLater = IsWrittenAsFunctor(in_pData, in_pData->begin(), lPath);
+            lWrittenLater = IsWrittenAsFunctor(in_pData, 0, lPath);
         else if (lFirstConnection != nullptr)
-            lWrittenLater = IsWrittenAsFunctor(lFirstConnection->GetData(), std::next(lFirstConnection->GetPosition()),
+            lWrittenLater = IsWrittenAsFunctor(lFirstConnection->GetData(),
+                                               WritersOf(lFirstConnection->GetData()).mPositions.at(lFirstConnection) + 1,
                                                lConnectionPath + lPath);
         if (lWrittenLater)
             continue;

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "quillcompiler/core/baseevaluator.h"
 #include "quillcompiler/core/callgroup.h"
 #include "quillcompiler/core/callgroupgraph.h"
 #include "quillcompiler/core/executionconditionmap.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/payloadmasks.h"
 #include "quillcompiler/core/resourcedependencies.h"
 
@@ -61,12 +64,28 @@ private:
                 bool in_bOptional, PayloadMaskType& io_rPayload);
     // The resources of the port's entry at the path; none when the port has no entry.
     ResourceSet ResourcesAt(const Port* in_pPort, const TypePath& in_rPath) const;
+    // The connectors of a datum through ports that write, with the position of every connector in
+    // the datum's list; made once per datum and evaluation, as the graph does not change meanwhile.
+    struct WritingConnectors {
+        std::unordered_map<const Connector*, std::size_t> mPositions;
+        std::vector<std::pair<std::size_t, const DataConnector*>> mWriters;
+    };
+    const WritingConnectors& WritersOf(const Data* in_pData);
+    // A connector from position in_uFirst on writes the datum at the sub-path through a port
+    // whose type is a functor there.
+    bool IsWrittenAsFunctor(const Data* in_pData, std::size_t in_uFirst, const TypePath& in_rSubPath);
     const ResourceDependencyMask* FindEntry(const Port* in_pPort) const;
 
     std::uint64_t mRecordCounter = 0;
     PullDependencyResult* m_pResult = nullptr;
     const ResourceDependencyResult* m_pResourceDependencies = nullptr;
     GroupSet mRootSet;
+    // Ports and operators are looked up in the resource results in about the order they are
+    // visited.
+    mutable MapFindFinger<PortResourceDependencies> mPortFinger;
+    mutable MapFindFinger<OperatorResourceDependencies> mOperatorFinger;
+    // Looked up by address only, never walked.
+    std::unordered_map<const Data*, WritingConnectors> mWritingConnectors;
 };
 
 } // namespace quill::compiler::core

@@ -46,6 +46,8 @@ std::int32_t CResourceDependencyEvaluator::Evaluate(Graph* in_pGraph, const Exec
     } lScope{*this};
     io_rResult.mOperatorResourceDependencies.clear();
     io_rResult.mPortResourceDependencies.clear();
+    mPortFinger.Reset();
+    mOperatorFinger.Reset();
     Payloads lParameters;
     for (const ParameterData* lParameter : in_pGraph->GetParameters())
         lParameters.push_back({PayloadMaskType(lParameter->GetType()), false});
@@ -73,7 +75,7 @@ std::int32_t CResourceDependencyEvaluator::Evaluate(Graph* in_pGraph, const Exec
 void CResourceDependencyEvaluator::InitData(Data* in_pData, PayloadMaskType& io_rPayload) {
     io_rPayload.Clear();
     if (in_pData->IsMemberData())
-        m_pResult->mPortResourceDependencies[in_pData] = io_rPayload;
+        PortEntry(in_pData) = io_rPayload;
 }
 
 bool CResourceDependencyEvaluator::UpdateData(Data* in_pData, PayloadMaskType& io_rPayload) {
@@ -84,7 +86,7 @@ bool CResourceDependencyEvaluator::UpdateData(Data* in_pData, PayloadMaskType& i
             return false;
         throw std::runtime_error("in_pData->IsMemberData()");
     }
-    PayloadMaskType& lEntry = m_pResult->mPortResourceDependencies[in_pData];
+    PayloadMaskType& lEntry = PortEntry(in_pData);
     if (!lEntry.GetType().IsDefined())
         lEntry.SetType(in_pData->GetType());
     const bool lChanged = lEntry.Merge(io_rPayload);
@@ -130,14 +132,14 @@ void CResourceDependencyEvaluator::PortedRead(Operator* in_pOperator, std::size_
         ReplaceAt(lRead, lPath, lResources);
     }
     MergeAcrossTypes(io_rInto, lRead);
-    m_pResult->mPortResourceDependencies[lPort] = lPayload;
+    PortEntry(lPort) = lPayload;
 }
 
 void CResourceDependencyEvaluator::CollapsedRead(Operator* in_pOperator, std::size_t in_uPort, Payloads& io_rPayloads,
                                                  PayloadMaskType& io_rInto) {
     const OperatorPort* lPort = in_pOperator->GetPorts()[in_uPort];
     const PayloadMaskType& lPayload = io_rPayloads[in_uPort].mMask;
-    PayloadMaskType& lEntry = m_pResult->mPortResourceDependencies[lPort];
+    PayloadMaskType& lEntry = PortEntry(lPort);
     lEntry = lPayload;
     Mask lScratch;
     Mask lRest = lPort->GetReadMask(lScratch);
@@ -158,7 +160,7 @@ void CResourceDependencyEvaluator::CollapsedRead(Operator* in_pOperator, std::si
 
 CResourceDependencyEvaluator::PayloadMaskType& CResourceDependencyEvaluator::ResetOperatorEntry(Operator* in_pOperator,
                                                                                                 std::size_t in_uPort) {
-    PayloadMaskType& lEntry = m_pResult->mPortResourceDependencies[in_pOperator];
+    PayloadMaskType& lEntry = PortEntry(in_pOperator);
     lEntry = PayloadMaskType(in_pOperator->GetPorts()[in_uPort]->GetType());
     return lEntry;
 }
@@ -216,7 +218,7 @@ void CResourceDependencyEvaluator::EvaluateFunctorCall(Operator* in_pOperator, P
             }
         }
     }
-    m_pResult->mPortResourceDependencies[lPorts[0]] = lFunctorPayload;
+    PortEntry(lPorts[0]) = lFunctorPayload;
     WriteWithin(in_pOperator, 1, io_rPayloads, lCombined);
 }
 
@@ -232,7 +234,7 @@ void CResourceDependencyEvaluator::EvaluatePlain(Operator* in_pOperator, Payload
         lAll.mResources.Merge(ResourceSet(m_pResult->m_pPool, lGetResource->GetResource()));
     ResourceSet* lKept = m_pResult->m_pPool->AddKeptHandle();
     *lKept = lAll.mResources;
-    m_pResult->mOperatorResourceDependencies[in_pOperator] = lKept;
+    mOperatorFinger.At(m_pResult->mOperatorResourceDependencies, in_pOperator) = lKept;
     if (lAll.mResources.empty())
         return;
     for (std::size_t i = 0; i < lPorts.size(); ++i) {

@@ -11,6 +11,7 @@
 
 #include "quillcompiler/core/baseevaluator.h"
 #include "quillcompiler/core/executionconditionmap.h"
+#include "quillcompiler/core/mapfinger.h"
 #include "quillcompiler/core/payloadmasks.h"
 #include "quillcompiler/core/portorder.h"
 #include "quillcompiler/core/resourceset.h"
@@ -68,7 +69,12 @@ private:
     static void WriteWithin(Operator* in_pOperator, std::size_t in_uOutput, Payloads& io_rPayloads,
                             const PayloadMaskType& in_rMask);
 
+    // The result's port entry of a port, found near the last one.
+    PayloadMaskType& PortEntry(const Port* in_pPort) { return mPortFinger.At(m_pResult->mPortResourceDependencies, in_pPort); }
+
     ResourceDependencyResult* m_pResult = nullptr;
+    MapFinger<PortResourceDependencies> mPortFinger;
+    MapFinger<OperatorResourceDependencies> mOperatorFinger;
 };
 
 } // namespace quill::compiler::core

@@ -7,7 +7,9 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -24,7 +26,10 @@ class SharedSortedSetPool;
 // An interned, immutable, sorted set of elements shared by reference. All sets of equal contents
 // in one pool share one body, so equality and copying cost a pointer comparison and a count
 // change; every change builds a new sorted sequence and interns it. The empty set is always the
-// empty handle (no pool, no body): no operation interns an empty sequence.
+// empty handle (no pool, no body): no operation interns an empty sequence. A body views the first
+// elements of a run that other bodies may share: adding elements after the last one extends the
+// run in place when nothing follows the body there, so growing a set at its end costs the added
+// elements, not the whole set.
 template <class T, class Order = SharedSortedSetOrder<T>>
 class SharedSortedSet {
 public:
@@ -32,8 +37,13 @@ public:
     using const_iterator = const T*;
 
     struct Body {
-        std::vector<T> mElements;
+        // The set's elements are the first mSize of the run; the run never reallocates.
+        std::shared_ptr<std::vector<T>> mRun;
+        std::size_t mSize = 0;
         std::uint64_t mRefCount = 0;
+
+        const T* data() const { return mRun->data(); }
+        std::span<const T> Elements() const { return {mRun->data(), mSize}; }
     };
 
     SharedSortedSet() = default;
@@ -57,8 +67,8 @@ public:
             return true;
         if (mBody == nullptr || in_rOther.mBody == nullptr)
             return false;
-        const std::vector<T>& a = mBody->mElements;
-        const std::vector<T>& b = in_rOther.mBody->mElements;
+        const std::span<const T> a = mBody->Elements();
+        const std::span<const T> b = in_rOther.mBody->Elements();
         if (a.size() != b.size())
             return false;
         for (std::size_t i = 0; i < a.size(); ++i)
@@ -83,10 +93,10 @@ public:
     // Drops this handle's reference; the last one frees the body and takes it out of its pool.
     void Release();
 
-    std::size_t size() const { return mBody != nullptr ? mBody->mElements.size() : 0; }
+    std::size_t size() const { return mBody != nullptr ? mBody->mSize : 0; }
     bool empty() const { return size() == 0; }
-    const_iterator begin() const { return mBody != nullptr ? mBody->mElements.data() : nullptr; }
-    const_iterator end() const { return mBody != nullptr ? mBody->mElements.data() + mBody->mElements.size() : nullptr; }
+    const_iterator begin() const { return mBody != nullptr ? mBody->data() : nullptr; }
+    const_iterator end() const { return mBody != nullptr ? mBody->data() + mBody->mSize : nullptr; }
 
     // The element equal to the key by the element order, or end().
     const_iterator Find(const T& in_rKey) const {
@@ -103,7 +113,7 @@ public:
     bool Merge(const SharedSortedSet& in_rOther);
     // Removes the other set's elements; true when this set changed.
     bool Subtract(const SharedSortedSet& in_rOther);
-    bool SubtractSorted(const std::vector<T>& in_rSorted);
+    bool SubtractSorted(const std::vector<T>& in_rSorted) { return SubtractRange(std::span<const T>(in_rSorted)); }
     // Removes one element; answers the position of the element after it in the new body.
     const_iterator Erase(const_iterator in_position);
     // Removes an element equal to the given one; true when there was one.
@@ -114,6 +124,7 @@ public:
 
 private:
     static bool Less(const T& a, const T& b) { return Order()(a, b); }
+    bool SubtractRange(std::span<const T> in_sorted);
     // Interns a sequence in this set's pool and holds it (Release when it is empty).
     void Replace(std::vector<T>&& io_rSorted) { AssignSorted(mPool, std::move(io_rSorted)); }
     static void CheckLength(std::size_t in_size) {
@@ -141,14 +152,32 @@ public:
     // The body holding this non-empty sequence, made when missing (its count is not changed).
     Body* Intern(std::vector<T>&& io_rSorted) {
         Body probe;
-        probe.mElements = std::move(io_rSorted);
-        const auto position = mTable.lower_bound(&probe);
-        if (position != mTable.end() && !BodyLess()(&probe, *position))
-            return *position;
-        Body* body = new Body(std::move(probe));
-        body->mRefCount = 0;
-        mPositions.emplace(body, mTable.insert(position, body));
-        return body;
+        probe.mSize = io_rSorted.size();
+        probe.mRun = std::make_shared<std::vector<T>>(std::move(io_rSorted));
+        return Intern(std::move(probe), nullptr, 0);
+    }
+
+    // The body of the base's elements followed by the sorted range, every element of which comes
+    // after the base's last. The base's run grows in place when no element follows the base in it
+    // and its room suffices; otherwise a new run gets the elements, with as much room again.
+    template <class It>
+    Body* InternAppended(const Body* in_pBase, It in_first, It in_last) {
+        const std::size_t lAdded = static_cast<std::size_t>(std::distance(in_first, in_last));
+        std::shared_ptr<std::vector<T>> lRun = in_pBase->mRun;
+        std::vector<T>* lInPlace = nullptr;
+        if (lRun->size() == in_pBase->mSize && lRun->capacity() - lRun->size() >= lAdded) {
+            lInPlace = lRun.get();
+        } else {
+            auto lNew = std::make_shared<std::vector<T>>();
+            lNew->reserve(2 * (in_pBase->mSize + lAdded));
+            lNew->assign(in_pBase->data(), in_pBase->data() + in_pBase->mSize);
+            lRun = std::move(lNew);
+        }
+        lRun->insert(lRun->end(), in_first, in_last);
+        Body probe;
+        probe.mRun = std::move(lRun);
+        probe.mSize = in_pBase->mSize + lAdded;
+        return Intern(std::move(probe), lInPlace, in_pBase->mSize);
     }
 
     // Takes a body whose last handle went out of the table and frees it. The body is found by
@@ -185,12 +214,28 @@ public:
 private:
     struct BodyLess {
         bool operator()(const Body* a, const Body* b) const {
-            if (a->mElements.size() != b->mElements.size())
-                return a->mElements.size() < b->mElements.size();
-            return std::lexicographical_compare(a->mElements.begin(), a->mElements.end(), b->mElements.begin(),
-                                                b->mElements.end(), Order());
+            if (a->mSize != b->mSize)
+                return a->mSize < b->mSize;
+            return std::lexicographical_compare(a->data(), a->data() + a->mSize, b->data(), b->data() + b->mSize,
+                                                Order());
         }
     };
+
+    // The interned body equal to the probe, or the probe made one. When an equal body exists and
+    // the probe's run was grown in place from in_uOldSize elements, the run shrinks back.
+    Body* Intern(Body&& io_rProbe, std::vector<T>* io_pGrownRun, std::size_t in_uOldSize) {
+        const auto position = mTable.lower_bound(&io_rProbe);
+        if (position != mTable.end() && !BodyLess()(&io_rProbe, *position)) {
+            if (io_pGrownRun != nullptr)
+                io_pGrownRun->erase(io_pGrownRun->begin() + static_cast<std::ptrdiff_t>(in_uOldSize),
+                                    io_pGrownRun->end());
+            return *position;
+        }
+        Body* body = new Body(std::move(io_rProbe));
+        body->mRefCount = 0;
+        mPositions.emplace(body, mTable.insert(position, body));
+        return body;
+    }
 
     using Table = std::set<Body*, BodyLess>;
 
@@ -232,16 +277,19 @@ bool SharedSortedSet<T, Order>::InsertSorted(Pool* in_pPool, const Range& in_rSo
         AssignSorted(in_pPool, std::move(sequence));
         return !empty();
     }
-    // Early scan: nothing is built when every element of the range is present.
+    // Elements after the last one extend the body's run.
+    if (Less(end()[-1], *rangeIt)) {
+        CheckLength(size() + static_cast<std::size_t>(std::distance(rangeIt, rangeEnd)));
+        Assign(mPool, mPool->InternAppended(mBody, rangeIt, rangeEnd));
+        return true;
+    }
+    // Nothing is built when every element of the range is present; each is searched from where
+    // the previous one was found.
     const_iterator bodyIt = begin();
-    while (bodyIt != end()) {
-        if (rangeIt == rangeEnd)
-            return false;
-        if (Less(*rangeIt, *bodyIt))
+    for (; rangeIt != rangeEnd; ++rangeIt, ++bodyIt) {
+        bodyIt = std::lower_bound(bodyIt, end(), *rangeIt, Order());
+        if (bodyIt == end() || Less(*rangeIt, *bodyIt))
             break;
-        if (!Less(*bodyIt, *rangeIt))
-            ++rangeIt;
-        ++bodyIt;
     }
     if (rangeIt == rangeEnd)
         return false;
@@ -257,7 +305,7 @@ bool SharedSortedSet<T, Order>::Merge(const SharedSortedSet& in_rOther) {
     if (&in_rOther == this || in_rOther.empty())
         return false;
     if (!empty())
-        return InsertSorted(mPool, in_rOther.mBody->mElements);
+        return InsertSorted(mPool, in_rOther.mBody->Elements());
     Assign(in_rOther.mPool, in_rOther.mBody);
     return true;
 }
@@ -270,22 +318,22 @@ bool SharedSortedSet<T, Order>::Subtract(const SharedSortedSet& in_rOther) {
         Release();
         return true;
     }
-    return SubtractSorted(in_rOther.mBody->mElements);
+    return SubtractRange(in_rOther.mBody->Elements());
 }
 
 template <class T, class Order>
-bool SharedSortedSet<T, Order>::SubtractSorted(const std::vector<T>& in_rSorted) {
+bool SharedSortedSet<T, Order>::SubtractRange(std::span<const T> in_sorted) {
     if (mBody == nullptr)
         return false;
+    // The first element of the range that the set holds, each searched from the previous one.
     const_iterator bodyIt = begin();
-    auto rangeIt = in_rSorted.begin();
+    auto rangeIt = in_sorted.begin();
     bool found = false;
-    while (bodyIt != end() && rangeIt != in_rSorted.end()) {
-        if (Less(*rangeIt, *bodyIt))
-            ++rangeIt;
-        else if (Less(*bodyIt, *rangeIt))
-            ++bodyIt;
-        else {
+    for (; rangeIt != in_sorted.end(); ++rangeIt) {
+        bodyIt = std::lower_bound(bodyIt, end(), *rangeIt, Order());
+        if (bodyIt == end())
+            break;
+        if (!Less(*rangeIt, *bodyIt)) {
             found = true;
             break;
         }
@@ -293,7 +341,7 @@ bool SharedSortedSet<T, Order>::SubtractSorted(const std::vector<T>& in_rSorted)
     if (!found)
         return false;
     std::vector<T> sequence(begin(), bodyIt);
-    std::set_difference(bodyIt, end(), rangeIt, in_rSorted.end(), std::back_inserter(sequence), Order());
+    std::set_difference(bodyIt, end(), rangeIt, in_sorted.end(), std::back_inserter(sequence), Order());
     Replace(std::move(sequence));
     return true;
 }
@@ -305,7 +353,7 @@ typename SharedSortedSet<T, Order>::const_iterator SharedSortedSet<T, Order>::Er
     sequence.reserve(size() - 1);
     for (std::size_t i = 0; i < size(); ++i)
         if (i != index)
-            sequence.push_back(mBody->mElements[i]);
+            sequence.push_back(begin()[i]);
     Replace(std::move(sequence));
     return mBody != nullptr ? begin() + index : nullptr;
 }
