@@ -23,18 +23,19 @@ namespace dm = quill::datamodel;
 
 namespace {
 
-// The node being built: its accessor, name, data and the text that names it in messages.
+// The node being built: its accessor, name and data.
 struct NodeContext {
     FunctionBuildState& mState;
     const dm::NodeAccessor& mNode;
     std::uint64_t mIndex;
     core::HGraph mGraph;
     core::DataID mName;
-    std::string mDisplayPath;
 
     MemoryModelFrontEnd& FrontEnd() const { return *mState.mFrontEnd; }
+    // The text that names the node in messages; composed only when a message needs it.
+    std::string DisplayPath() const { return FrontEnd().DisplayPathForMessage(mNode); }
     [[noreturn]] void Fail(const char* in_pFormat) const {
-        FailBuild(mState, boost::str(boost::format(in_pFormat) % mDisplayPath));
+        FailBuild(mState, boost::str(boost::format(in_pFormat) % DisplayPath()));
     }
     // The datum of a port of the node; null when the port or its datum is missing.
     core::HData DatumOf(const std::vector<dm::PortAccessor>& in_rPorts, std::size_t in_uPosition) const {
@@ -67,7 +68,7 @@ void MakePortData(const NodeContext& in_rNode, const dm::FunctionAccessor& in_rF
                                           : (lInputs ? "Constraint contradiction for input port %1% (%2%) node %3%"
                                                      : "Constraint contradiction for output port %1% (%2%) node %3%");
                 FailBuild(in_rNode.mState, boost::str(boost::format(lFormat) % lPort.GetDisplayName() %
-                                                      lPort.GetNameText(true) % in_rNode.mDisplayPath));
+                                                      lPort.GetNameText(true) % in_rNode.DisplayPath()));
             }
             const core::DataID lName = CoreName(in_rIdentity + core::sharedstring(lPort.GetNameText(true)));
             lLast = core::CreateData(&lContext, lName, in_rNode.FrontEnd().GetPortType(lPort));
@@ -232,8 +233,7 @@ bool BuildNode(FunctionBuildState& io_rState, const dm::NodeAccessor& in_rNode, 
     }
     dmfrontend::DataID lIdentity;
     lFrontEnd.MakeFrontEndDataIDFromAccessor(lIdentity, in_rNode, "");
-    NodeContext lNode{io_rState, in_rNode, in_uIndex, in_graph, CoreName(lIdentity),
-                      lFrontEnd.DisplayPathForMessage(in_rNode)};
+    NodeContext lNode{io_rState, in_rNode, in_uIndex, in_graph, CoreName(lIdentity)};
 
     const NodeDispatch lDispatch = ClassifyNodeFunction(lFunction);
     if (lDispatch.mKind == ENodeKind::BindNode)

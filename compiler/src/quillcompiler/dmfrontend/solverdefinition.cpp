@@ -120,7 +120,8 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
     const dm::SolverAccessor lSolver(in_rSolver);
     if (!lSolver.IsConcrete())
         throw EmptyInstructionException();
-    const std::string lDisplayName = DisplayNameForMessage(in_rName);
+    // Composed only when a message needs it.
+    const auto lDisplayName = [&] { return DisplayNameForMessage(in_rName); };
     const core::GraphBuildContext lContext = MakeBuildContext(in_graph);
     const core::Mask lNoMask;
 
@@ -137,7 +138,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
         // An ambiguous or contradicting type cannot hold a working space either.
         const core::Type lType = GetDescriptorType(dm::LowLevelTypeDescriptorAccessor(lModel));
         if (!lType.IsDefined()) {
-            ReportError(boost::str(boost::format("Invalid workspace definition for %1%. Invalid type. ") % lDisplayName));
+            ReportError(boost::str(boost::format("Invalid workspace definition for %1%. Invalid type. ") % lDisplayName()));
             throw InvalidGraphDefinition();
         }
         lWorkspace = core::CreateData(&lContext, in_rName.WithElement(sharedstring("workingspace")), lType);
@@ -147,7 +148,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
     const std::string lInitSpecification = lSolver.GetInitSpecification();
     const std::uint64_t lSolveCount = lSolver.GetSolveFunctionCount();
     if (lInitSpecification.empty() && lSolveCount == 0)
-        ReportWarning(boost::str(boost::format("Solver %1% has no code.") % lDisplayName));
+        ReportWarning(boost::str(boost::format("Solver %1% has no code.") % lDisplayName()));
 
     core::CallSolverOptions lOptions;
     lOptions.mDeterministic = MetadataFlag(lSolver, "deterministic", true);
@@ -164,7 +165,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
         if (!ParseFunctionSpecification(in_rText, lFunctionName, in_uCount, in_pData, out_pMasks, out_pTokens,
                                         DefaultGroups(in_uCount, in_pData))) {
             ReportError(boost::str(boost::format("Invalid solver definition for %1% (%2%). Illegal path. ") %
-                                   lDisplayName % lFunctionName));
+                                   lDisplayName() % lFunctionName));
             throw InvalidGraphDefinition();
         }
     };
@@ -175,7 +176,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
     if (lInitSpecification.empty()) {
         if (lWorkspace)
             ReportWarning(boost::str(boost::format("Solver %1% specifies a working space but no Init function.") %
-                                     lDisplayName));
+                                     lDisplayName()));
     } else {
         const core::HData lData[2] = {in_input, lWorkspace};
         core::Mask lMasks[2];
@@ -248,7 +249,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
         if (lTokens[0] != 0) {
             ReportWarning(boost::str(
                 boost::format("Warning; ^ reference token ignored for term solver %1% (%2%). Illegal path. ") %
-                lDisplayName % lFunctionName));
+                lDisplayName() % lFunctionName));
             lTokens[0] = 0;
         }
         core::OperatorBuildResult lCall =
