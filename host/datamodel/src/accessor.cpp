@@ -1,6 +1,6 @@
 #include "quill/datamodel/accessor.h"
 
-#include <tuple>
+#include <utility>
 
 #include "libraryitems.h"
 
@@ -12,10 +12,6 @@ const AccessorChain kEmptyChain;
 
 std::uint64_t SerialOf(const BaseAccessor& in_rAccessor) {
     return in_rAccessor.GetContext() != nullptr ? in_rAccessor.GetContext()->GetSerialNumber() : 0;
-}
-
-auto Key(const BaseAccessor& in_rAccessor) {
-    return std::make_tuple(in_rAccessor.GetObjectKind(), in_rAccessor.GetObjectIndex(), SerialOf(in_rAccessor));
 }
 
 } // namespace
@@ -46,14 +42,18 @@ bool BaseAccessor::IsValid() const {
 
 // Chains are compared by their nodes; one shared chain is equal to itself without a look.
 bool operator==(const BaseAccessor& a, const BaseAccessor& b) {
-    return Key(a) == Key(b) && (a.GetSharedChain() == b.GetSharedChain() || a.GetChain() == b.GetChain());
+    return a.GetObjectKind() == b.GetObjectKind() && a.GetObjectIndex() == b.GetObjectIndex() &&
+           SerialOf(a) == SerialOf(b) && (a.GetSharedChain() == b.GetSharedChain() || a.GetChain() == b.GetChain());
 }
 
 bool operator<(const BaseAccessor& a, const BaseAccessor& b) {
-    const auto keyA = Key(a);
-    const auto keyB = Key(b);
-    if (keyA != keyB)
-        return keyA < keyB;
+    // The library's serial number is read only when kind and index tie.
+    if (a.GetObjectKind() != b.GetObjectKind() || a.GetObjectIndex() != b.GetObjectIndex())
+        return std::make_pair(a.GetObjectKind(), a.GetObjectIndex()) < std::make_pair(b.GetObjectKind(), b.GetObjectIndex());
+    const std::uint64_t serialA = SerialOf(a);
+    const std::uint64_t serialB = SerialOf(b);
+    if (serialA != serialB)
+        return serialA < serialB;
     return a.GetSharedChain() != b.GetSharedChain() && a.GetChain() < b.GetChain();
 }
 
