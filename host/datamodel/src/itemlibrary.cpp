@@ -189,6 +189,11 @@ std::uint32_t ItemLibrary::Impl::AddPort(detail::PortRecord in_port) {
     return mPorts.back().mIndex;
 }
 
+void ItemLibrary::Impl::ReserveGraphRecords(std::size_t in_nodes, std::size_t in_connections) {
+    mNodes.reserve(mNodes.size() + in_nodes);
+    mConnections.reserve(mConnections.size() + in_connections);
+}
+
 std::uint32_t ItemLibrary::Impl::AddConnection(detail::ConnectionRecord in_connection) {
     in_connection.mIndex = static_cast<std::uint32_t>(mConnections.size());
     mConnections.push_back(std::move(in_connection));

@@ -283,6 +283,8 @@ public:
     std::uint32_t AddConnection(detail::ConnectionRecord in_connection);
     detail::NodeRecord& GetMutableNode(std::uint32_t in_index) { return mNodes[in_index]; }
     std::size_t GetPortCount() const { return mPorts.size(); }
+    // Room for that many more nodes and connections, so the tables grow once.
+    void ReserveGraphRecords(std::size_t in_nodes, std::size_t in_connections);
     // The chain of that one node, made once and shared by every accessor seen through it alone
     // (like member ports, made on a query: the library is read from one thread at a time).
     std::shared_ptr<const AccessorChain> GetSingleNodeChain(std::uint32_t in_node) const;
