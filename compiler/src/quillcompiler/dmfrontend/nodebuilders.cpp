@@ -278,12 +278,13 @@ bool BuildNode(FunctionBuildState& io_rState, const dm::NodeAccessor& in_rNode, 
     }
 
     for (const dm::PortAccessor& lPort : lInputs) {
-        PortDatum* lEntry = nullptr;
-        if (!FindPortDatum(io_rState, lPort, in_uIndex, lEntry))
+        if (!lPort.IsValid())
             continue;
         dm::PortAccessor lResolved = lPort;
         ResolvePolymorphicPort(lResolved);
-        lFrontEnd.ConnectPortDefaults(io_rState, lResolved, in_uIndex, lEntry->mData, in_graph);
+        PortDatum* lEntry = nullptr;
+        if (FindResolvedPortDatum(io_rState, lResolved, in_uIndex, lEntry))
+            lFrontEnd.ConnectPortDefaults(io_rState, lResolved, in_uIndex, lEntry->mData, in_graph);
     }
     return lResult;
 }
@@ -295,6 +296,13 @@ bool FindPortDatum(FunctionBuildState& io_rState, const dm::PortAccessor& in_rPo
         return false;
     dm::PortAccessor lPort = in_rPort;
     ResolvePolymorphicPort(lPort);
+    return FindResolvedPortDatum(io_rState, lPort, in_uIndex, out_rpEntry);
+}
+
+bool FindResolvedPortDatum(FunctionBuildState& io_rState, dm::PortAccessor in_port, std::uint64_t in_uIndex,
+                           PortDatum*& out_rpEntry) {
+    out_rpEntry = nullptr;
+    dm::PortAccessor& lPort = in_port;
     auto& lMap = io_rState.mState->mPortData;
     while (lPort.IsValid()) {
         const auto lFound = lMap.find(PortDatumKey(lPort, in_uIndex));
