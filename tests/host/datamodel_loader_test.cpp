@@ -91,6 +91,13 @@ TEST(DataModelLoader, FilesThatCannotBeReadAreErrors) {
 
 TEST(DataModelLoader, MalformedLibrariesFailWithTheirPlace) {
     const std::string kType = R"({"types": [{"name": "A", "kind": )";
+    // A solver whose metadata has keys k0 to k<count - 1>, then the key given again.
+    const auto metadataRepeating = [](int in_count, const std::string& in_again) {
+        std::string text = R"({"items": [{"name": "S", "kind": "solver", "metadata": {)";
+        for (int i = 0; i < in_count; ++i)
+            text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+        return text + "\"" + in_again + "\": 0}}]}";
+    };
     const struct {
         std::string mText;
         std::string mError;
@@ -137,6 +144,9 @@ TEST(DataModelLoader, MalformedLibrariesFailWithTheirPlace) {
          "/types/1/layout/x~0y: the key \"size\" is given twice"},
         {R"({"items": [{"name": "S", "kind": "solver", "metadata": {"k": [1, "two", {"z": 1, "z": 2}]}}]})",
          "/items/0/metadata/k/2: the key \"z\" is given twice"},
+        {metadataRepeating(15, "k14"), "/items/0/metadata: the key \"k14\" is given twice"},
+        {metadataRepeating(16, "k0"), "/items/0/metadata: the key \"k0\" is given twice"},
+        {metadataRepeating(40, "k39"), "/items/0/metadata: the key \"k39\" is given twice"},
         {kType + R"("simple", "layout": {"a/b~c": {"size": 4, "alignment": 4}}}]})",
          "/types/0/layout/a~1b~0c: unknown platform \"a/b~c\" (a platform name, a code from 1 to 21 or \"default\")"},
         {kType + R"("simple", "cppName": {"qualified": "a::A"}}]})", "/types/0/cppName: missing key \"unqualified\""},

@@ -114,10 +114,9 @@ public:
     }
     bool key(Json::string_t& io_rKey) {
         Frame& frame = mFrames.back();
-        const auto [known, added] = frame.mKeys.insert(io_rKey);
-        if (!added)
+        if (!frame.mKeys.Insert(io_rKey))
             Fail(PathOf(mFrames.size()), "the key " + Quote(io_rKey) + " is given twice");
-        frame.mKey = &*known;
+        frame.mKey = io_rKey;
         return mBuilder.key(io_rKey);
     }
     bool end_object() {
@@ -138,12 +137,37 @@ public:
     }
 
 private:
+    // The keys of one object: a short list searched in turn, a set once there are many.
+    class KeySet {
+    public:
+        // False when the key is there already.
+        bool Insert(const std::string& in_key) {
+            if (mMany.empty()) {
+                if (std::find(mFew.begin(), mFew.end(), in_key) != mFew.end())
+                    return false;
+                if (mFew.size() < kFewKeys) {
+                    mFew.reserve(kFewKeys);
+                    mFew.push_back(in_key);
+                    return true;
+                }
+                mMany.insert(mFew.begin(), mFew.end());
+                mFew.clear();
+            }
+            return mMany.insert(in_key).second;
+        }
+
+    private:
+        static constexpr std::size_t kFewKeys = 16;
+        std::vector<std::string> mFew;
+        std::set<std::string> mMany;
+    };
+
     struct Frame {
         bool mIsArray = false;
         std::size_t mCount = 0;
-        // The latest key of an object, inside mKeys.
-        const std::string* mKey = nullptr;
-        std::set<std::string> mKeys;
+        // The latest key of an object.
+        std::string mKey;
+        KeySet mKeys;
         // The step from the enclosing array or object: an index or a key.
         std::size_t mStepIndex = 0;
         std::string mStepKey;
@@ -167,7 +191,7 @@ private:
                 frame.mStepIndex = parent.mCount++;
             } else {
                 frame.mStepIsKey = true;
-                frame.mStepKey = parent.mKey != nullptr ? *parent.mKey : std::string();
+                frame.mStepKey = parent.mKey;
             }
         }
         mFrames.push_back(std::move(frame));
