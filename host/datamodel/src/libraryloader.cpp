@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "quill/datamodel/platforms.h"
@@ -330,8 +332,20 @@ private:
     }
 
     // Every key must be one of the allowed ones; a key of another kind of type is named as such.
+    // A fixed list of keys, with no other kinds to name.
+    static void CheckKeys(const Json& in_rObject, const JsonPath& in_path, std::initializer_list<const char*> in_allowed,
+                          std::initializer_list<const char*>) {
+        CheckKeys(in_rObject, in_path, std::span<const char* const>(in_allowed.begin(), in_allowed.size()), {}, nullptr);
+    }
+
     static void CheckKeys(const Json& in_rObject, const JsonPath& in_path, const std::vector<const char*>& in_allowed,
-                          const std::vector<const char*>& in_otherKinds, const char* in_kind = nullptr) {
+                          const std::vector<const char*>& in_otherKinds, const char* in_kind) {
+        CheckKeys(in_rObject, in_path, std::span<const char* const>(in_allowed), std::span<const char* const>(in_otherKinds),
+                  in_kind);
+    }
+
+    static void CheckKeys(const Json& in_rObject, const JsonPath& in_path, std::span<const char* const> in_allowed,
+                          std::span<const char* const> in_otherKinds, const char* in_kind) {
         for (const auto& entry : in_rObject.items()) {
             const std::string& key = entry.key();
             const auto is = [&key](const char* in_name) { return key == in_name; };
