@@ -1,12 +1,14 @@
 // Cost per node of reading a generated library and building and validating its graphs: the
 // library file text is loaded, the front end builds every graph of the root item and the graphs
 // are validated, then freed. Four shapes (chain, fan, nested compounds, loop) of 1k, 10k and 100k
-// nodes; the time and the peak of heap bytes per node should stay flat.
+// nodes; the time and the peak of heap bytes per node should stay flat. The time of each step is
+// reported too: loading, the front end, validation (freeing makes up the rest).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -79,9 +81,27 @@ public:
     }
 };
 
+// Seconds spent in each step, added up over the iterations.
+struct StepTimes {
+    double mLoad = 0;
+    double mFrontEnd = 0;
+    double mValidation = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point& io_rStart) {
+    const Clock::time_point lNow = Clock::now();
+    const double lSeconds = std::chrono::duration<double>(lNow - io_rStart).count();
+    io_rStart = lNow;
+    return lSeconds;
+}
+
 // Loads the library text, builds the root item's graphs and validates them; frees everything.
-void LoadBuildAndValidate(const std::string& in_rText, const std::string& in_rRoot) {
+void LoadBuildAndValidate(const std::string& in_rText, const std::string& in_rRoot, StepTimes& io_rTimes) {
+    Clock::time_point lStart = Clock::now();
     dm::LibraryResult lLoaded = dm::LoadItemLibraryText(in_rText);
+    io_rTimes.mLoad += SecondsSince(lStart);
     if (!lLoaded)
         throw std::runtime_error(lLoaded.mError.ToString());
     FailingReporter lReporter;
@@ -93,8 +113,10 @@ void LoadBuildAndValidate(const std::string& in_rText, const std::string& in_rRo
     std::vector<core::HGraph> lGraphs;
     core::HGraph lRoot;
     lFrontEnd.BuildGraph(lRoot, lItem.GetItemID(), lGraphs, nullptr);
+    io_rTimes.mFrontEnd += SecondsSince(lStart);
     if (!lRoot || core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter) != 0)
         throw std::runtime_error("the graphs did not build or validate");
+    io_rTimes.mValidation += SecondsSince(lStart);
     for (const core::HGraph& lGraph : lGraphs)
         lGraph->Clear();
     for (const core::HGraph& lGraph : lGraphs)
@@ -107,10 +129,11 @@ void BM_FrontEnd(benchmark::State& io_rState) {
     const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(lShape, lNodes);
     const std::string lText = gen::WriteLibraryJson(lLibrary);
     std::size_t lPeak = 0;
+    StepTimes lTimes;
     for (auto _ : io_rState) {
         const std::size_t lBase = gLiveBytes;
         gPeakBytes = lBase;
-        LoadBuildAndValidate(lText, lLibrary.mRootItem);
+        LoadBuildAndValidate(lText, lLibrary.mRootItem, lTimes);
         lPeak = std::max(lPeak, gPeakBytes - lBase);
     }
     const double lCount = static_cast<double>(lLibrary.mNodeCount);
@@ -118,6 +141,11 @@ void BM_FrontEnd(benchmark::State& io_rState) {
     io_rState.counters["time_per_node"] =
         benchmark::Counter(lCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     io_rState.counters["peak_bytes_per_node"] = benchmark::Counter(static_cast<double>(lPeak) / lCount);
+    // Seconds per node and iteration, shown like the time per node.
+    const double lRuns = static_cast<double>(io_rState.iterations()) * lCount;
+    io_rState.counters["load_per_node"] = benchmark::Counter(lTimes.mLoad / lRuns);
+    io_rState.counters["frontend_per_node"] = benchmark::Counter(lTimes.mFrontEnd / lRuns);
+    io_rState.counters["validation_per_node"] = benchmark::Counter(lTimes.mValidation / lRuns);
 }
 
 void Sizes(benchmark::internal::Benchmark* io_pBenchmark) {

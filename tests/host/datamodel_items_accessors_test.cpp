@@ -229,6 +229,25 @@ TEST_F(DataModelItems, APortSeenThroughTwoNodesIsTwoAccessors) {
     EXPECT_EQ(viaFirst.GetOwnerCompound().GetInstantiatingNode(), MainNode(5));
 }
 
+TEST_F(DataModelItems, AccessorsCompareByTheirChainsWhereverTheyWereMade) {
+    // A chain made by resolving a reference against one made by walking the nodes.
+    const NodeAccessor inner10 = MainNode(6).GetFunctionAccessor().GetCompoundAccessor().GetNodes()[0];
+    const UnspecifiedAccessor resolved =
+        Library().GetAccessorFromLibRef(Library().GetLibRefFromAccessor(inner10, BaseAccessor(), false));
+    EXPECT_EQ(resolved, inner10);
+    EXPECT_FALSE(resolved < inner10);
+    EXPECT_FALSE(inner10 < resolved);
+    // One-node chains: a connection's end against the node's own port.
+    const PortAccessor viaEnd = Function("Main").GetCompoundAccessor().GetConnections()[1].GetSourcePort();
+    const PortAccessor viaNode = MainNode(5).GetOutputPorts()[0];
+    EXPECT_EQ(viaEnd, viaNode);
+    EXPECT_FALSE(viaEnd < viaNode);
+    EXPECT_FALSE(viaNode < viaEnd);
+    // Node 5 comes before node 6 in the library.
+    EXPECT_TRUE(MainNode(5).GetInputPorts()[0] < MainNode(6).GetInputPorts()[0]);
+    EXPECT_FALSE(MainNode(6).GetInputPorts()[0] < MainNode(5).GetInputPorts()[0]);
+}
+
 TEST_F(DataModelItems, LibRefsRoundTrip) {
     const ItemLibraryAccessor library = Library();
     const FunctionAccessor main = Function("Main");

@@ -91,6 +91,13 @@ TEST(DataModelLoader, FilesThatCannotBeReadAreErrors) {
 
 TEST(DataModelLoader, MalformedLibrariesFailWithTheirPlace) {
     const std::string kType = R"({"types": [{"name": "A", "kind": )";
+    // A solver whose metadata has keys k0 to k<count - 1>, then the key given again.
+    const auto metadataRepeating = [](int in_count, const std::string& in_again) {
+        std::string text = R"({"items": [{"name": "S", "kind": "solver", "metadata": {)";
+        for (int i = 0; i < in_count; ++i)
+            text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+        return text + "\"" + in_again + "\": 0}}]}";
+    };
     const struct {
         std::string mText;
         std::string mError;
@@ -132,6 +139,16 @@ TEST(DataModelLoader, MalformedLibrariesFailWithTheirPlace) {
         {kType + R"("simple", "name": "B"}]})", "/types/0: the key \"name\" is given twice"},
         {R"({"types": [{"name": "A", "kind": "simple", "cppName": {"qualified": "a", "qualified": "b"}}]})",
          "/types/0/cppName: the key \"qualified\" is given twice"},
+        {R"({"types": [{"name": "A", "kind": "simple"}, {"name": "B", "kind": "simple",
+            "layout": {"x~y": {"size": 1, "size": 2}}}]})",
+         "/types/1/layout/x~0y: the key \"size\" is given twice"},
+        {R"({"items": [{"name": "S", "kind": "solver", "metadata": {"k": [1, "two", {"z": 1, "z": 2}]}}]})",
+         "/items/0/metadata/k/2: the key \"z\" is given twice"},
+        {metadataRepeating(15, "k14"), "/items/0/metadata: the key \"k14\" is given twice"},
+        {metadataRepeating(16, "k0"), "/items/0/metadata: the key \"k0\" is given twice"},
+        {metadataRepeating(40, "k39"), "/items/0/metadata: the key \"k39\" is given twice"},
+        {kType + R"("simple", "layout": {"a/b~c": {"size": 4, "alignment": 4}}}]})",
+         "/types/0/layout/a~1b~0c: unknown platform \"a/b~c\" (a platform name, a code from 1 to 21 or \"default\")"},
         {kType + R"("simple", "cppName": {"qualified": "a::A"}}]})", "/types/0/cppName: missing key \"unqualified\""},
         {kType + R"("simple", "category": 7}]})", "/types/0/category: invalid category 7 (0 to 3)"},
         {kType + R"("simple", "category": true}]})", "/types/0/category: must be an integer of 64 bits"},

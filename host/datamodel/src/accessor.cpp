@@ -1,6 +1,6 @@
 #include "quill/datamodel/accessor.h"
 
-#include <tuple>
+#include <utility>
 
 #include "libraryitems.h"
 
@@ -12,10 +12,6 @@ const AccessorChain kEmptyChain;
 
 std::uint64_t SerialOf(const BaseAccessor& in_rAccessor) {
     return in_rAccessor.GetContext() != nullptr ? in_rAccessor.GetContext()->GetSerialNumber() : 0;
-}
-
-auto Key(const BaseAccessor& in_rAccessor) {
-    return std::make_tuple(in_rAccessor.GetObjectKind(), in_rAccessor.GetObjectIndex(), SerialOf(in_rAccessor));
 }
 
 } // namespace
@@ -44,14 +40,21 @@ bool BaseAccessor::IsValid() const {
     return false;
 }
 
-bool operator==(const BaseAccessor& a, const BaseAccessor& b) { return Key(a) == Key(b) && a.GetChain() == b.GetChain(); }
+// Chains are compared by their nodes; one shared chain is equal to itself without a look.
+bool operator==(const BaseAccessor& a, const BaseAccessor& b) {
+    return a.GetObjectKind() == b.GetObjectKind() && a.GetObjectIndex() == b.GetObjectIndex() &&
+           SerialOf(a) == SerialOf(b) && (a.GetSharedChain() == b.GetSharedChain() || a.GetChain() == b.GetChain());
+}
 
 bool operator<(const BaseAccessor& a, const BaseAccessor& b) {
-    const auto keyA = Key(a);
-    const auto keyB = Key(b);
-    if (keyA != keyB)
-        return keyA < keyB;
-    return a.GetChain() < b.GetChain();
+    // The library's serial number is read only when kind and index tie.
+    if (a.GetObjectKind() != b.GetObjectKind() || a.GetObjectIndex() != b.GetObjectIndex())
+        return std::make_pair(a.GetObjectKind(), a.GetObjectIndex()) < std::make_pair(b.GetObjectKind(), b.GetObjectIndex());
+    const std::uint64_t serialA = SerialOf(a);
+    const std::uint64_t serialB = SerialOf(b);
+    if (serialA != serialB)
+        return serialA < serialB;
+    return a.GetSharedChain() != b.GetSharedChain() && a.GetChain() < b.GetChain();
 }
 
 ItemAccessor::ItemAccessor(const BaseAccessor& in_rOther) : BaseAccessor(in_rOther.GetContext(), EObjectKind::None, 0) {
@@ -89,8 +92,14 @@ BaseAccessor MakeAccessor(const ItemLibrary* in_pLibrary, EObjectKind in_kind, s
     return BaseAccessor(in_pLibrary, in_kind, in_index, std::move(in_chain));
 }
 
-std::shared_ptr<const AccessorChain> Extend(const std::shared_ptr<const AccessorChain>& in_chain, std::uint32_t in_node) {
-    auto chain = std::make_shared<AccessorChain>(in_chain ? *in_chain : AccessorChain());
+std::shared_ptr<const AccessorChain> Extend(const ItemLibrary* in_pLibrary, const std::shared_ptr<const AccessorChain>& in_chain,
+                                            std::uint32_t in_node) {
+    if ((!in_chain || in_chain->empty()) && in_pLibrary != nullptr)
+        return in_pLibrary->GetImpl().GetSingleNodeChain(in_node);
+    auto chain = std::make_shared<AccessorChain>();
+    chain->reserve((in_chain ? in_chain->size() : 0) + 1);
+    if (in_chain)
+        chain->assign(in_chain->begin(), in_chain->end());
     chain->push_back(in_node);
     return chain;
 }

@@ -278,6 +278,14 @@ public:
         std::vector<std::uint32_t> indices;
         for (const auto& declaration : mItems)
             indices.push_back(Register(*declaration));
+        std::size_t nodes = 0;
+        std::size_t connections = 0;
+        for (const auto& declaration : mItems) {
+            // A compound also has its input and output nodes.
+            nodes += declaration->mNodes.size() + (declaration->mKind == QuillType::gCompound ? 2 : 0);
+            connections += declaration->mConnections.size();
+        }
+        mLibrary.ReserveGraphRecords(nodes, connections);
         // Ports first: nodes and polymorphic solvers refer to the ports of other items.
         for (std::size_t i = 0; i < mItems.size(); ++i)
             FillPorts(*mItems[i], indices[i]);

@@ -164,6 +164,17 @@ const detail::ConnectionRecord* ItemLibrary::Impl::FindConnection(std::uint32_t 
     return in_index < mConnections.size() ? &mConnections[in_index] : nullptr;
 }
 
+std::shared_ptr<const AccessorChain> ItemLibrary::Impl::GetSingleNodeChain(std::uint32_t in_node) const {
+    if (in_node >= mNodes.size())
+        return std::make_shared<const AccessorChain>(1, in_node);
+    if (mSingleNodeChains.size() < mNodes.size())
+        mSingleNodeChains.resize(mNodes.size());
+    std::shared_ptr<const AccessorChain>& chain = mSingleNodeChains[in_node];
+    if (!chain)
+        chain = std::make_shared<const AccessorChain>(1, in_node);
+    return chain;
+}
+
 std::uint32_t ItemLibrary::Impl::AddNode(detail::NodeRecord in_node) {
     in_node.mIndex = static_cast<std::uint32_t>(mNodes.size());
     mNodes.push_back(std::move(in_node));
@@ -176,6 +187,11 @@ std::uint32_t ItemLibrary::Impl::AddPort(detail::PortRecord in_port) {
         in_port.mRoot = in_port.mIndex;
     mPorts.push_back(std::move(in_port));
     return mPorts.back().mIndex;
+}
+
+void ItemLibrary::Impl::ReserveGraphRecords(std::size_t in_nodes, std::size_t in_connections) {
+    mNodes.reserve(mNodes.size() + in_nodes);
+    mConnections.reserve(mConnections.size() + in_connections);
 }
 
 std::uint32_t ItemLibrary::Impl::AddConnection(detail::ConnectionRecord in_connection) {

@@ -389,7 +389,7 @@ FunctionAccessor NodeAccessor::GetFunctionAccessor() const {
     const detail::NodeRecord* node = NodeOf(*this);
     if (node == nullptr || node->mFunction == kNoItem)
         return {};
-    return FunctionAccessor(BaseAccessor(mLibrary, EObjectKind::Item, node->mFunction, detail::Extend(mChain, mIndex)));
+    return FunctionAccessor(BaseAccessor(mLibrary, EObjectKind::Item, node->mFunction, detail::Extend(mLibrary, mChain, mIndex)));
 }
 
 std::vector<PortAccessor> NodeAccessor::GetInputPorts() const {
@@ -593,7 +593,7 @@ const detail::ConnectionRecord* ConnectionOf(const BaseAccessor& in_rAccessor) {
 
 PortAccessor EndPort(const BaseAccessor& in_rConnection, const detail::ConnectionEnd& in_rEnd) {
     const detail::NodeRecord& node = *ImplOf(in_rConnection)->FindNode(in_rEnd.mNode);
-    const Chain chain = node.mRole == detail::ENodeRole::Ordinary ? detail::Extend(in_rConnection.GetSharedChain(), node.mIndex)
+    const Chain chain = node.mRole == detail::ENodeRole::Ordinary ? detail::Extend(in_rConnection.GetContext(), in_rConnection.GetSharedChain(), node.mIndex)
                                                                   : in_rConnection.GetSharedChain();
     return PortAccessor(BaseAccessor(in_rConnection.GetContext(), EObjectKind::Port, in_rEnd.mPort, chain));
 }
@@ -726,7 +726,7 @@ UnspecifiedAccessor ResolveLibRef(const ItemLibrary* in_pLibrary, const LibRef& 
         expected = impl.FindNode(node->second)->mFunction;
         if (expected == kNoItem)
             return {};
-        in_chain = detail::Extend(in_chain, node->second);
+        in_chain = detail::Extend(in_pLibrary, in_chain, node->second);
     }
     return {};
 }

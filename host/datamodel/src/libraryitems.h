@@ -283,6 +283,11 @@ public:
     std::uint32_t AddConnection(detail::ConnectionRecord in_connection);
     detail::NodeRecord& GetMutableNode(std::uint32_t in_index) { return mNodes[in_index]; }
     std::size_t GetPortCount() const { return mPorts.size(); }
+    // Room for that many more nodes and connections, so the tables grow once.
+    void ReserveGraphRecords(std::size_t in_nodes, std::size_t in_connections);
+    // The chain of that one node, made once and shared by every accessor seen through it alone
+    // (like member ports, made on a query: the library is read from one thread at a time).
+    std::shared_ptr<const AccessorChain> GetSingleNodeChain(std::uint32_t in_node) const;
     // The member port of a port for one step, made on first use.
     std::uint32_t InternMemberPort(std::uint32_t in_parent, const detail::PortStep& in_rStep);
 
@@ -306,6 +311,8 @@ private:
     // Grows on queries (member ports); a deque keeps the records in place.
     std::deque<detail::PortRecord> mPorts;
     std::vector<detail::ConnectionRecord> mConnections;
+    // By node index; filled on first use.
+    mutable std::vector<std::shared_ptr<const AccessorChain>> mSingleNodeChains;
     bool mHasAnimationDelta = true;
     bool mHasControllerTypes = true;
 };
@@ -326,8 +333,9 @@ const TypeItem* DesignatedType(const BaseAccessor& in_rAccessor);
 BaseAccessor MakeItemAccessor(const ItemLibrary* in_pLibrary, std::uint32_t in_index);
 BaseAccessor MakeAccessor(const ItemLibrary* in_pLibrary, EObjectKind in_kind, std::uint32_t in_index,
                           std::shared_ptr<const AccessorChain> in_chain);
-// The chain with one more node at its end.
-std::shared_ptr<const AccessorChain> Extend(const std::shared_ptr<const AccessorChain>& in_chain, std::uint32_t in_node);
+// The chain with one more node at its end (a node of in_pLibrary).
+std::shared_ptr<const AccessorChain> Extend(const ItemLibrary* in_pLibrary, const std::shared_ptr<const AccessorChain>& in_chain,
+                                            std::uint32_t in_node);
 // The chain without its last node.
 std::shared_ptr<const AccessorChain> Shorten(const std::shared_ptr<const AccessorChain>& in_chain);
 

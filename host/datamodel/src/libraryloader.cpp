@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "quill/datamodel/platforms.h"
@@ -30,8 +32,42 @@ LibraryResult Failed(std::string in_path, std::string in_message) {
     return LibraryResult{nullptr, {std::move(in_path), std::move(in_message)}};
 }
 
-std::string Child(const std::string& in_path, std::string_view in_key) { return in_path + "/" + detail::PointerToken(in_key); }
-std::string Child(const std::string& in_path, std::size_t in_index) { return in_path + "/" + std::to_string(in_index); }
+// The JSON pointer of a value, held as its last step and its parent's path; the text is made only
+// for a message. A path refers to its parent and the key it names: both must outlive it.
+class JsonPath {
+public:
+    JsonPath() = default;
+    JsonPath(const JsonPath& in_rParent, std::string_view in_key) : mParent(&in_rParent), mKey(in_key), mIsKey(true) {}
+    JsonPath(const JsonPath& in_rParent, std::size_t in_index) : mParent(&in_rParent), mIndex(in_index) {}
+
+    std::string Text() const {
+        std::string text;
+        AppendTo(text);
+        return text;
+    }
+
+private:
+    void AppendTo(std::string& io_rText) const {
+        if (mParent == nullptr)
+            return;
+        mParent->AppendTo(io_rText);
+        io_rText += '/';
+        io_rText += mIsKey ? detail::PointerToken(mKey) : std::to_string(mIndex);
+    }
+
+    const JsonPath* mParent = nullptr;
+    std::string_view mKey;
+    std::size_t mIndex = 0;
+    bool mIsKey = false;
+};
+
+const JsonPath kDocument;
+
+// For an argument: the temporary lives to the end of the call.
+JsonPath Child(const JsonPath& in_rPath, std::string_view in_key) { return JsonPath(in_rPath, in_key); }
+JsonPath Child(const JsonPath& in_rPath, std::size_t in_index) { return JsonPath(in_rPath, in_index); }
+
+[[noreturn]] void Fail(const JsonPath& in_rPath, std::string in_message) { Fail(in_rPath.Text(), std::move(in_message)); }
 
 // The byte (counted from 1, like the parser's offsets) where arrays and objects first nest deeper
 // than the limit; strings are skipped.
@@ -80,9 +116,9 @@ public:
     }
     bool key(Json::string_t& io_rKey) {
         Frame& frame = mFrames.back();
+        if (!frame.mKeys.Insert(io_rKey))
+            Fail(PathOf(mFrames.size()), "the key " + Quote(io_rKey) + " is given twice");
         frame.mKey = io_rKey;
-        if (!frame.mKeys.insert(frame.mKey).second)
-            Fail(frame.mPath, "the key " + Quote(frame.mKey) + " is given twice");
         return mBuilder.key(io_rKey);
     }
     bool end_object() {
@@ -103,12 +139,41 @@ public:
     }
 
 private:
+    // The keys of one object: a short list searched in turn, a set once there are many.
+    class KeySet {
+    public:
+        // False when the key is there already.
+        bool Insert(const std::string& in_key) {
+            if (mMany.empty()) {
+                if (std::find(mFew.begin(), mFew.end(), in_key) != mFew.end())
+                    return false;
+                if (mFew.size() < kFewKeys) {
+                    mFew.reserve(kFewKeys);
+                    mFew.push_back(in_key);
+                    return true;
+                }
+                mMany.insert(mFew.begin(), mFew.end());
+                mFew.clear();
+            }
+            return mMany.insert(in_key).second;
+        }
+
+    private:
+        static constexpr std::size_t kFewKeys = 16;
+        std::vector<std::string> mFew;
+        std::set<std::string> mMany;
+    };
+
     struct Frame {
-        std::string mPath;
         bool mIsArray = false;
         std::size_t mCount = 0;
+        // The latest key of an object.
         std::string mKey;
-        std::set<std::string> mKeys;
+        KeySet mKeys;
+        // The step from the enclosing array or object: an index or a key.
+        std::size_t mStepIndex = 0;
+        std::string mStepKey;
+        bool mStepIsKey = false;
     };
 
     // A plain value takes its place in the innermost array.
@@ -119,14 +184,30 @@ private:
     }
 
     void Open(bool in_isArray) {
-        std::string path = mFrames.empty() ? std::string() : ElementPath();
-        mFrames.push_back({std::move(path), in_isArray, 0, {}, {}});
+        Frame frame;
+        frame.mIsArray = in_isArray;
+        if (!mFrames.empty()) {
+            // The next element of the innermost array or object.
+            Frame& parent = mFrames.back();
+            if (parent.mIsArray) {
+                frame.mStepIndex = parent.mCount++;
+            } else {
+                frame.mStepIsKey = true;
+                frame.mStepKey = parent.mKey;
+            }
+        }
+        mFrames.push_back(std::move(frame));
     }
 
-    // The path of the next element of the innermost array or object.
-    std::string ElementPath() {
-        Frame& frame = mFrames.back();
-        return frame.mIsArray ? Child(frame.mPath, frame.mCount++) : Child(frame.mPath, frame.mKey);
+    // The JSON pointer of the first in_count open frames, made only for a message.
+    std::string PathOf(std::size_t in_count) const {
+        std::string path;
+        for (std::size_t i = 1; i < in_count; ++i) {
+            const Frame& frame = mFrames[i];
+            path += '/';
+            path += frame.mStepIsKey ? detail::PointerToken(frame.mStepKey) : std::to_string(frame.mStepIndex);
+        }
+        return path;
     }
 
     nlohmann::detail::json_sax_dom_parser<Json> mBuilder;
@@ -175,33 +256,33 @@ public:
     void ReadLibrary(const Json& in_rDocument) {
         if (!in_rDocument.is_object())
             Fail("", "the library must be a JSON object");
-        CheckKeys(in_rDocument, "", {"types", "items", "animationDelta", "controllerTypes"}, {});
+        CheckKeys(in_rDocument, kDocument, {"types", "items", "animationDelta", "controllerTypes"}, {});
         if (in_rDocument.contains("animationDelta"))
-            mBuilder.SetAnimationDelta(GetBool(in_rDocument.at("animationDelta"), "/animationDelta"));
+            mBuilder.SetAnimationDelta(GetBool(in_rDocument.at("animationDelta"), Child(kDocument, "animationDelta")));
         if (in_rDocument.contains("controllerTypes"))
-            mBuilder.SetControllerTypes(GetBool(in_rDocument.at("controllerTypes"), "/controllerTypes"));
+            mBuilder.SetControllerTypes(GetBool(in_rDocument.at("controllerTypes"), Child(kDocument, "controllerTypes")));
         if (in_rDocument.contains("types") || !in_rDocument.contains("items")) {
-            const Json& types = GetArray(in_rDocument, "", "types", kMaxLibraryTypes);
+            const Json& types = GetArray(in_rDocument, kDocument, "types", kMaxLibraryTypes);
             for (std::size_t i = 0; i < types.size(); ++i)
-                ReadType(types[i], Child("/types", i));
+                ReadType(types[i], Child(Child(kDocument, "types"), i));
         }
         if (in_rDocument.contains("items")) {
-            const Json& items = GetArray(in_rDocument, "", "items", kMaxLibraryItems);
+            const Json& items = GetArray(in_rDocument, kDocument, "items", kMaxLibraryItems);
             for (std::size_t i = 0; i < items.size(); ++i)
-                ReadItem(items[i], Child("/items", i));
+                ReadItem(items[i], Child(Child(kDocument, "items"), i));
         }
     }
 
 private:
-    static const Json& GetObject(const Json& in_rValue, const std::string& in_path) {
+    static const Json& GetObject(const Json& in_rValue, const JsonPath& in_path) {
         if (!in_rValue.is_object())
             Fail(in_path, "must be an object");
         return in_rValue;
     }
 
-    static const Json& GetArray(const Json& in_rObject, const std::string& in_path, const char* in_key,
+    static const Json& GetArray(const Json& in_rObject, const JsonPath& in_path, const char* in_key,
                                 std::size_t in_maxEntries) {
-        const std::string path = Child(in_path, in_key);
+        const JsonPath path(in_path, in_key);
         const Json& value = Require(in_rObject, in_path, in_key);
         if (!value.is_array())
             Fail(path, "must be an array");
@@ -210,24 +291,24 @@ private:
         return value;
     }
 
-    static const Json& Require(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+    static const Json& Require(const Json& in_rObject, const JsonPath& in_path, const char* in_key) {
         const auto found = in_rObject.find(in_key);
         if (found == in_rObject.end())
             Fail(in_path, "missing key " + Quote(in_key));
         return *found;
     }
 
-    static std::string GetString(const Json& in_rValue, const std::string& in_path) {
+    static std::string GetString(const Json& in_rValue, const JsonPath& in_path) {
         if (!in_rValue.is_string())
             Fail(in_path, "must be a string");
         return in_rValue.get<std::string>();
     }
 
-    static std::string GetString(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+    static std::string GetString(const Json& in_rObject, const JsonPath& in_path, const char* in_key) {
         return GetString(Require(in_rObject, in_path, in_key), Child(in_path, in_key));
     }
 
-    static std::int64_t GetInteger(const Json& in_rValue, const std::string& in_path) {
+    static std::int64_t GetInteger(const Json& in_rValue, const JsonPath& in_path) {
         if (in_rValue.is_number_integer() && !in_rValue.is_number_unsigned())
             return in_rValue.get<std::int64_t>();
         if (in_rValue.is_number_unsigned() &&
@@ -236,7 +317,7 @@ private:
         Fail(in_path, "must be an integer of 64 bits");
     }
 
-    static std::uint64_t GetCount(const Json& in_rValue, const std::string& in_path) {
+    static std::uint64_t GetCount(const Json& in_rValue, const JsonPath& in_path) {
         if (in_rValue.is_number_unsigned())
             return in_rValue.get<std::uint64_t>();
         if (in_rValue.is_number_integer() && in_rValue.get<std::int64_t>() >= 0)
@@ -244,15 +325,27 @@ private:
         Fail(in_path, "must be a non-negative integer");
     }
 
-    static bool GetBool(const Json& in_rValue, const std::string& in_path) {
+    static bool GetBool(const Json& in_rValue, const JsonPath& in_path) {
         if (!in_rValue.is_boolean())
             Fail(in_path, "must be true or false");
         return in_rValue.get<bool>();
     }
 
     // Every key must be one of the allowed ones; a key of another kind of type is named as such.
-    static void CheckKeys(const Json& in_rObject, const std::string& in_path, const std::vector<const char*>& in_allowed,
-                          const std::vector<const char*>& in_otherKinds, const char* in_kind = nullptr) {
+    // A fixed list of keys, with no other kinds to name.
+    static void CheckKeys(const Json& in_rObject, const JsonPath& in_path, std::initializer_list<const char*> in_allowed,
+                          std::initializer_list<const char*>) {
+        CheckKeys(in_rObject, in_path, std::span<const char* const>(in_allowed.begin(), in_allowed.size()), {}, nullptr);
+    }
+
+    static void CheckKeys(const Json& in_rObject, const JsonPath& in_path, const std::vector<const char*>& in_allowed,
+                          const std::vector<const char*>& in_otherKinds, const char* in_kind) {
+        CheckKeys(in_rObject, in_path, std::span<const char* const>(in_allowed), std::span<const char* const>(in_otherKinds),
+                  in_kind);
+    }
+
+    static void CheckKeys(const Json& in_rObject, const JsonPath& in_path, std::span<const char* const> in_allowed,
+                          std::span<const char* const> in_otherKinds, const char* in_kind) {
         for (const auto& entry : in_rObject.items()) {
             const std::string& key = entry.key();
             const auto is = [&key](const char* in_name) { return key == in_name; };
@@ -266,13 +359,14 @@ private:
         }
     }
 
-    static NamedTypeList ReadNamedTypes(const Json& in_rType, const std::string& in_path, const char* in_key) {
+    static NamedTypeList ReadNamedTypes(const Json& in_rType, const JsonPath& in_path, const char* in_key) {
         NamedTypeList list;
         if (!in_rType.contains(in_key))
             return list;
         const Json& entries = GetArray(in_rType, in_path, in_key, kMaxLibraryListEntries);
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::string path = Child(Child(in_path, in_key), i);
+            const JsonPath listPath(in_path, in_key);
+            const JsonPath path(listPath, i);
             const Json& entry = GetObject(entries[i], path);
             CheckKeys(entry, path, {"name", "type"}, {});
             list.emplace_back(GetString(entry, path, "name"), GetString(entry, path, "type"));
@@ -280,7 +374,7 @@ private:
         return list;
     }
 
-    void ReadType(const Json& in_rType, const std::string& in_path) {
+    void ReadType(const Json& in_rType, const JsonPath& in_path) {
         GetObject(in_rType, in_path);
         const std::string kindName = GetString(in_rType, in_path, "kind");
         const auto& kinds = Kinds();
@@ -307,12 +401,12 @@ private:
         std::string name = GetString(in_rType, in_path, "name");
         const auto text = [&](const char* in_key) { return GetString(in_rType, in_path, in_key); };
         TypeBuilder type = Declare(*schema, in_rType, in_path, std::move(name), text);
-        type.At(in_path);
+        type.At(in_path.Text());
         ReadCommon(in_rType, in_path, type);
     }
 
     template <class Text>
-    TypeBuilder Declare(const KindSchema& in_rSchema, const Json& in_rType, const std::string& in_path, std::string in_name,
+    TypeBuilder Declare(const KindSchema& in_rSchema, const Json& in_rType, const JsonPath& in_path, std::string in_name,
                         const Text& in_text) {
         switch (in_rSchema.mKind) {
         case EKind::Simple:
@@ -328,7 +422,8 @@ private:
             if (in_rType.contains("values")) {
                 const Json& entries = GetArray(in_rType, in_path, "values", kMaxLibraryListEntries);
                 for (std::size_t i = 0; i < entries.size(); ++i) {
-                    const std::string path = Child(Child(in_path, "values"), i);
+                    const JsonPath listPath(in_path, "values");
+                    const JsonPath path(listPath, i);
                     const Json& entry = GetObject(entries[i], path);
                     CheckKeys(entry, path, {"name", "value"}, {});
                     values.emplace_back(GetString(entry, path, "name"),
@@ -359,7 +454,7 @@ private:
         Fail(in_path, "unknown kind");
     }
 
-    static void ReadCommon(const Json& in_rType, const std::string& in_path, TypeBuilder& io_rType) {
+    static void ReadCommon(const Json& in_rType, const JsonPath& in_path, TypeBuilder& io_rType) {
         if (in_rType.contains("uid"))
             io_rType.Uid(GetString(in_rType, in_path, "uid"));
         if (in_rType.contains("folder"))
@@ -372,7 +467,7 @@ private:
                 io_rType.IsA(GetString(parents[i], Child(Child(in_path, "isA"), i)));
         }
         if (in_rType.contains("cppName")) {
-            const std::string path = Child(in_path, "cppName");
+            const JsonPath path(in_path, "cppName");
             const Json& names = GetObject(in_rType.at("cppName"), path);
             CheckKeys(names, path, {"qualified", "unqualified"}, {});
             io_rType.NameParts(GetString(names, path, "qualified"), GetString(names, path, "unqualified"));
@@ -380,7 +475,7 @@ private:
         if (in_rType.contains("layout"))
             ReadLayouts(in_rType.at("layout"), Child(in_path, "layout"), io_rType);
         if (in_rType.contains("lifespan")) {
-            const std::string path = Child(in_path, "lifespan");
+            const JsonPath path(in_path, "lifespan");
             const Json& lifespan = GetObject(in_rType.at("lifespan"), path);
             static const char* const kFunctions[] = {"constructor", "destructor", "other", "assignment"};
             CheckKeys(lifespan, path, {kFunctions[0], kFunctions[1], kFunctions[2], kFunctions[3]}, {});
@@ -396,10 +491,10 @@ private:
         }
     }
 
-    static void ReadLayouts(const Json& in_rLayouts, const std::string& in_path, TypeBuilder& io_rType) {
+    static void ReadLayouts(const Json& in_rLayouts, const JsonPath& in_path, TypeBuilder& io_rType) {
         GetObject(in_rLayouts, in_path);
         for (const auto& [key, value] : in_rLayouts.items()) {
-            const std::string path = Child(in_path, key);
+            const JsonPath path(in_path, key);
             std::optional<std::uint32_t> code = FindPlatformCode(key);
             if (key == "default")
                 code = kDefaultPlatformCode;
@@ -419,15 +514,15 @@ private:
 
     // ---- items
 
-    static std::string GetText(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+    static std::string GetText(const Json& in_rObject, const JsonPath& in_path, const char* in_key) {
         return GetString(Require(in_rObject, in_path, in_key), Child(in_path, in_key));
     }
 
-    static std::uint64_t GetId(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+    static std::uint64_t GetId(const Json& in_rObject, const JsonPath& in_path, const char* in_key) {
         return GetCount(Require(in_rObject, in_path, in_key), Child(in_path, in_key));
     }
 
-    static PortSpec ReadPort(const Json& in_rPort, const std::string& in_path) {
+    static PortSpec ReadPort(const Json& in_rPort, const JsonPath& in_path) {
         GetObject(in_rPort, in_path);
         CheckKeys(in_rPort, in_path, {"name", "type", "displayName", "default", "skip"}, {});
         PortSpec port;
@@ -442,7 +537,7 @@ private:
         return port;
     }
 
-    static std::vector<PortSpec> ReadPorts(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+    static std::vector<PortSpec> ReadPorts(const Json& in_rObject, const JsonPath& in_path, const char* in_key) {
         std::vector<PortSpec> ports;
         if (!in_rObject.contains(in_key))
             return ports;
@@ -452,7 +547,7 @@ private:
         return ports;
     }
 
-    static std::vector<std::string> ReadTexts(const Json& in_rObject, const std::string& in_path, const char* in_key) {
+    static std::vector<std::string> ReadTexts(const Json& in_rObject, const JsonPath& in_path, const char* in_key) {
         std::vector<std::string> texts;
         if (!in_rObject.contains(in_key))
             return texts;
@@ -464,12 +559,12 @@ private:
 
     // An object of keys to values, in file order; values as JSON texts or strings.
     template <class Value>
-    static std::vector<std::pair<std::string, std::string>> ReadMap(const Json& in_rObject, const std::string& in_path,
+    static std::vector<std::pair<std::string, std::string>> ReadMap(const Json& in_rObject, const JsonPath& in_path,
                                                                      const char* in_key, Value in_value) {
         std::vector<std::pair<std::string, std::string>> entries;
         if (!in_rObject.contains(in_key))
             return entries;
-        const std::string path = Child(in_path, in_key);
+        const JsonPath path(in_path, in_key);
         const Json& map = GetObject(in_rObject.at(in_key), path);
         if (map.size() > kMaxLibraryListEntries)
             Fail(path, "more than " + std::to_string(kMaxLibraryListEntries) + " entries");
@@ -478,11 +573,11 @@ private:
         return entries;
     }
 
-    static std::string AsJsonText(const Json& in_rValue, const std::string&) { return in_rValue.dump(); }
-    static std::string AsString(const Json& in_rValue, const std::string& in_path) { return GetString(in_rValue, in_path); }
+    static std::string AsJsonText(const Json& in_rValue, const JsonPath&) { return in_rValue.dump(); }
+    static std::string AsString(const Json& in_rValue, const JsonPath& in_path) { return GetString(in_rValue, in_path); }
 
-    static ConnectionEndSpec ReadEnd(const Json& in_rConnection, const std::string& in_path, const char* in_key) {
-        const std::string path = Child(in_path, in_key);
+    static ConnectionEndSpec ReadEnd(const Json& in_rConnection, const JsonPath& in_path, const char* in_key) {
+        const JsonPath path(in_path, in_key);
         const Json& end = GetObject(Require(in_rConnection, in_path, in_key), path);
         CheckKeys(end, path, {"node", "port", "path"}, {});
         ConnectionEndSpec spec;
@@ -493,7 +588,7 @@ private:
         return spec;
     }
 
-    void ReadItem(const Json& in_rItem, const std::string& in_path) {
+    void ReadItem(const Json& in_rItem, const JsonPath& in_path) {
         GetObject(in_rItem, in_path);
         static const std::vector<std::pair<const char*, std::vector<const char*>>> kItemKinds = {
             {"solver", {"init", "solve", "term", "library", "workingSpace"}},
@@ -536,7 +631,7 @@ private:
                 return mBuilder.ForwardingFunction(std::move(name));
             return mBuilder.GlobalConstant(std::move(name), GetText(in_rItem, in_path, "type"));
         }();
-        item.At(in_path);
+        item.At(in_path.Text());
         if (in_rItem.contains("uid"))
             item.Uid(GetText(in_rItem, in_path, "uid"));
         if (in_rItem.contains("folder"))
@@ -574,7 +669,7 @@ private:
         for (const char* key : {"inputNode", "outputNode"}) {
             if (!in_rItem.contains(key))
                 continue;
-            const std::string path = Child(in_path, key);
+            const JsonPath path(in_path, key);
             const Json& node = GetObject(in_rItem.at(key), path);
             CheckKeys(node, path, {"id", "name"}, {});
             const std::uint64_t id = GetId(node, path, "id");
@@ -592,7 +687,8 @@ private:
         if (in_rItem.contains("connections")) {
             const Json& connections = GetArray(in_rItem, in_path, "connections", kMaxLibraryGraphEntries);
             for (std::size_t i = 0; i < connections.size(); ++i) {
-                const std::string path = Child(Child(in_path, "connections"), i);
+                const JsonPath listPath(in_path, "connections");
+                const JsonPath path(listPath, i);
                 const Json& connection = GetObject(connections[i], path);
                 CheckKeys(connection, path, {"id", "source", "target", "loopFeedback"}, {});
                 ConnectionSpec spec;
@@ -606,7 +702,7 @@ private:
         }
     }
 
-    static ItemType ReadFunctionKind(const Json& in_rNode, const std::string& in_path) {
+    static ItemType ReadFunctionKind(const Json& in_rNode, const JsonPath& in_path) {
         static const std::vector<std::pair<const char*, ItemType>> kFunctionKinds = {
             {"solver", QuillType::gSolver},
             {"polymorphicSolver", QuillType::gPolymorphicSolver},
@@ -625,7 +721,7 @@ private:
         Fail(Child(in_path, "functionKind"), "unknown function kind " + Quote(kindName) + " (one of " + names + ")");
     }
 
-    static void ReadNode(ItemBuilder& io_rCompound, const Json& in_rNode, const std::string& in_path) {
+    static void ReadNode(ItemBuilder& io_rCompound, const Json& in_rNode, const JsonPath& in_path) {
         GetObject(in_rNode, in_path);
         CheckKeys(in_rNode, in_path,
                   {"id", "name", "function", "functionKind", "defaults", "portTypes", "addInputs", "addOutputs"}, {});

@@ -130,9 +130,11 @@ Graph::ContainedData::iterator Graph::AddContainedData(Data* in_pData) {
     for (const Graph* lGraph = this; lGraph != nullptr; lGraph = lGraph->GetGraph())
         if (lGraph == in_pData)
             throw std::runtime_error("in_pData is not this graph or one that contains it");
-    if (mContainedData.find(in_pData->GetName()) != mContainedData.end())
+    // One search finds both a clash and the place of the new entry.
+    const ContainedData::iterator lPlace = mContainedData.lower_bound(in_pData->GetName());
+    if (lPlace != mContainedData.end() && !mContainedData.key_comp()(in_pData->GetName(), lPlace->first))
         throw std::runtime_error("mContainedData.find( in_pData->GetName() ) == mContainedData.end()");
-    const ContainedData::iterator lEntry = mContainedData.emplace(in_pData->GetName(), in_pData).first;
+    const ContainedData::iterator lEntry = mContainedData.emplace_hint(lPlace, in_pData->GetName(), in_pData);
     in_pData->mGraph = this;
     return lEntry;
 }

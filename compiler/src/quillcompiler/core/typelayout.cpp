@@ -200,6 +200,9 @@ bool Type::FindPropertyPrefix(ETypeProperty in_eProperty, int in_iStart, const T
 
 void Type::CollectSubPaths(ETypeProperty in_eProperty, const TypePath& in_rPrefix,
                            std::vector<std::pair<TypePath, Type>>& out_rPaths) const {
+    // Nothing to find: the walk would find no path either.
+    if (mRecord != nullptr && !mRecord->HasPropertyInside(in_eProperty))
+        return;
     using Found = std::vector<std::pair<TypePath, const TypeRecord*>>;
     const auto lIsAggregate = [](const TypeRecord* in_pRecord) {
         return in_pRecord->GetKind() == ETypeKind_Struct || in_pRecord->GetKind() == ETypeKind_Simple;

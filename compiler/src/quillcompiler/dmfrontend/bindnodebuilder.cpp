@@ -101,7 +101,6 @@ bool BuildBindNode(FunctionBuildState& io_rState, const dm::NodeAccessor& in_rNo
     }
 
     const core::Type lAssetType = TypeByUID(io_rState, dm::kControllerAssetTypeUID);
-    const std::string lNodePath = lFrontEnd.DisplayPathForMessage(in_rNode);
     core::HData lAsset;
     for (const bool lInputs : {true, false}) {
         for (const dm::PortAccessor& lPort : lInputs ? in_rNode.GetInputPorts() : in_rNode.GetOutputPorts()) {
@@ -110,7 +109,8 @@ bool BuildBindNode(FunctionBuildState& io_rState, const dm::NodeAccessor& in_rNo
                 FailBuild(io_rState, boost::str(boost::format(lKind == dm::ETypeDescriptorKind_Ambiguous
                                                                   ? "Ambiguous type for port %1% (%2%) node %3%"
                                                                   : "Constraint contradiction for port %1% (%2%) node %3%") %
-                                                lPort.GetDisplayName() % lPort.GetNameText(true) % lNodePath));
+                                                lPort.GetDisplayName() % lPort.GetNameText(true) %
+                                                lFrontEnd.DisplayPathForMessage(in_rNode)));
             const std::string lPortName = lPort.GetNameText(true);
             core::HData lDatum = core::CreateData(&lContext, CoreName(lNodeIdentity + core::sharedstring(lPortName)),
                                                   lFrontEnd.GetPortType(lPort));

@@ -70,20 +70,21 @@ bool MemoryModelFrontEnd::BuildConnections(FunctionBuildState& io_rState, const 
 bool BuildConnection(FunctionBuildState& io_rState, const dm::ConnectionAccessor& in_rConnection,
                      const core::HGraph& in_graph) {
     const MemoryModelFrontEnd& lFrontEnd = *io_rState.mFrontEnd;
-    const std::string lSourceEnd = EndPath(lFrontEnd, in_rConnection.GetSourceEnd());
-    const std::string lTargetEnd = EndPath(lFrontEnd, in_rConnection.GetTargetEnd());
+    // The ends' display paths are composed only when a message needs them.
+    const auto lSourceEnd = [&] { return EndPath(lFrontEnd, in_rConnection.GetSourceEnd()); };
+    const auto lTargetEnd = [&] { return EndPath(lFrontEnd, in_rConnection.GetTargetEnd()); };
     const dm::PortAccessor lSourcePort = in_rConnection.GetSourcePort();
     const dm::PortAccessor lTargetPort = in_rConnection.GetTargetPort();
     PortDatum* lSource = nullptr;
     if (!FindPortDatum(io_rState, lSourcePort, 0, lSource)) {
         lFrontEnd.ReportError(boost::str(boost::format("Invalid source for connection %1% (%2%) (target: %3%)") %
-                                         in_rConnection.GetID() % lSourceEnd % lTargetEnd));
+                                         in_rConnection.GetID() % lSourceEnd() % lTargetEnd()));
         return false;
     }
     PortDatum* lTarget = nullptr;
     if (!FindPortDatum(io_rState, lTargetPort, 0, lTarget)) {
         lFrontEnd.ReportError(boost::str(boost::format("Invalid target for connection %1% (%2%) (source: %3%)") %
-                                         in_rConnection.GetID() % lTargetEnd % lSourceEnd));
+                                         in_rConnection.GetID() % lTargetEnd() % lSourceEnd()));
         return false;
     }
     const core::GraphBuildContext lContext = lFrontEnd.MakeBuildContext(in_graph);
@@ -91,7 +92,7 @@ bool BuildConnection(FunctionBuildState& io_rState, const dm::ConnectionAccessor
                           GetPortSubPath(lTargetPort, *lTarget), &lContext, false, nullptr))
         return true;
     lFrontEnd.ReportError(boost::str(boost::format("Incompatible ports for connection %1% (source: %2%) (target: %3%)") %
-                                     in_rConnection.GetID() % lSourceEnd % lTargetEnd));
+                                     in_rConnection.GetID() % lSourceEnd() % lTargetEnd()));
     return false;
 }
 

@@ -23,18 +23,19 @@ namespace dm = quill::datamodel;
 
 namespace {
 
-// The node being built: its accessor, name, data and the text that names it in messages.
+// The node being built: its accessor, name and data.
 struct NodeContext {
     FunctionBuildState& mState;
     const dm::NodeAccessor& mNode;
     std::uint64_t mIndex;
     core::HGraph mGraph;
     core::DataID mName;
-    std::string mDisplayPath;
 
     MemoryModelFrontEnd& FrontEnd() const { return *mState.mFrontEnd; }
+    // The text that names the node in messages; composed only when a message needs it.
+    std::string DisplayPath() const { return FrontEnd().DisplayPathForMessage(mNode); }
     [[noreturn]] void Fail(const char* in_pFormat) const {
-        FailBuild(mState, boost::str(boost::format(in_pFormat) % mDisplayPath));
+        FailBuild(mState, boost::str(boost::format(in_pFormat) % DisplayPath()));
     }
     // The datum of a port of the node; null when the port or its datum is missing.
     core::HData DatumOf(const std::vector<dm::PortAccessor>& in_rPorts, std::size_t in_uPosition) const {
@@ -67,7 +68,7 @@ void MakePortData(const NodeContext& in_rNode, const dm::FunctionAccessor& in_rF
                                           : (lInputs ? "Constraint contradiction for input port %1% (%2%) node %3%"
                                                      : "Constraint contradiction for output port %1% (%2%) node %3%");
                 FailBuild(in_rNode.mState, boost::str(boost::format(lFormat) % lPort.GetDisplayName() %
-                                                      lPort.GetNameText(true) % in_rNode.mDisplayPath));
+                                                      lPort.GetNameText(true) % in_rNode.DisplayPath()));
             }
             const core::DataID lName = CoreName(in_rIdentity + core::sharedstring(lPort.GetNameText(true)));
             lLast = core::CreateData(&lContext, lName, in_rNode.FrontEnd().GetPortType(lPort));
@@ -232,8 +233,7 @@ bool BuildNode(FunctionBuildState& io_rState, const dm::NodeAccessor& in_rNode, 
     }
     dmfrontend::DataID lIdentity;
     lFrontEnd.MakeFrontEndDataIDFromAccessor(lIdentity, in_rNode, "");
-    NodeContext lNode{io_rState, in_rNode, in_uIndex, in_graph, CoreName(lIdentity),
-                      lFrontEnd.DisplayPathForMessage(in_rNode)};
+    NodeContext lNode{io_rState, in_rNode, in_uIndex, in_graph, CoreName(lIdentity)};
 
     const NodeDispatch lDispatch = ClassifyNodeFunction(lFunction);
     if (lDispatch.mKind == ENodeKind::BindNode)
@@ -278,12 +278,13 @@ bool BuildNode(FunctionBuildState& io_rState, const dm::NodeAccessor& in_rNode, 
     }
 
     for (const dm::PortAccessor& lPort : lInputs) {
-        PortDatum* lEntry = nullptr;
-        if (!FindPortDatum(io_rState, lPort, in_uIndex, lEntry))
+        if (!lPort.IsValid())
             continue;
         dm::PortAccessor lResolved = lPort;
         ResolvePolymorphicPort(lResolved);
-        lFrontEnd.ConnectPortDefaults(io_rState, lResolved, in_uIndex, lEntry->mData, in_graph);
+        PortDatum* lEntry = nullptr;
+        if (FindResolvedPortDatum(io_rState, lResolved, in_uIndex, lEntry))
+            lFrontEnd.ConnectPortDefaults(io_rState, lResolved, in_uIndex, lEntry->mData, in_graph);
     }
     return lResult;
 }
@@ -295,6 +296,13 @@ bool FindPortDatum(FunctionBuildState& io_rState, const dm::PortAccessor& in_rPo
         return false;
     dm::PortAccessor lPort = in_rPort;
     ResolvePolymorphicPort(lPort);
+    return FindResolvedPortDatum(io_rState, lPort, in_uIndex, out_rpEntry);
+}
+
+bool FindResolvedPortDatum(FunctionBuildState& io_rState, dm::PortAccessor in_port, std::uint64_t in_uIndex,
+                           PortDatum*& out_rpEntry) {
+    out_rpEntry = nullptr;
+    dm::PortAccessor& lPort = in_port;
     auto& lMap = io_rState.mState->mPortData;
     while (lPort.IsValid()) {
         const auto lFound = lMap.find(PortDatumKey(lPort, in_uIndex));

@@ -22,6 +22,9 @@ bool BuildNode(FunctionBuildState& io_rState, const datamodel::NodeAccessor& in_
 // that has one; false, and a null entry, when there is none.
 bool FindPortDatum(FunctionBuildState& io_rState, const datamodel::PortAccessor& in_rPort, std::uint64_t in_uIndex,
                    PortDatum*& out_rpEntry);
+// The same for a port that ResolvePolymorphicPort has already resolved.
+bool FindResolvedPortDatum(FunctionBuildState& io_rState, datamodel::PortAccessor in_port, std::uint64_t in_uIndex,
+                           PortDatum*& out_rpEntry);
 
 // A port of a node whose solver is polymorphic becomes the matching port of the specialisation;
 // any other port is left as it is. Throws InvalidGraphDefinition when there is no matching port.

@@ -26,8 +26,18 @@ std::string DefaultGroups(std::size_t in_uSlotCount, const core::HData* in_pData
     return lText;
 }
 
-bool MetadataFlag(const dm::SolverAccessor& in_rSolver, const char* in_pKey, bool in_bDefault) {
-    return in_rSolver.GetMetadataValue(in_pKey).GetBoolValueWithDefault(in_bDefault);
+// The metadata keys a solver call reads, made once: the library looks keys up as strings.
+const std::string kPutPromotionGet = "put_promotion_get";
+const std::string kPutPromotionSet = "put_promotion_set";
+const std::string kDeterministic = "deterministic";
+const std::string kWritesExternal = "writes_external";
+const std::string kCoarsenScope = "container_coarsen_scope";
+const std::string kRefineScope = "container_refine_scope";
+const std::string kRequired = "required";
+const std::string kOnlyReadsWorkspace = "solveronlyreadsworkingspace";
+
+bool MetadataFlag(const dm::SolverAccessor& in_rSolver, const std::string& in_rKey, bool in_bDefault) {
+    return in_rSolver.GetMetadataValue(in_rKey).GetBoolValueWithDefault(in_bDefault);
 }
 
 // The sub-paths of one group are usable: each leads to a defined type and none lies inside another.
@@ -120,11 +130,12 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
     const dm::SolverAccessor lSolver(in_rSolver);
     if (!lSolver.IsConcrete())
         throw EmptyInstructionException();
-    const std::string lDisplayName = DisplayNameForMessage(in_rName);
+    // Composed only when a message needs it.
+    const auto lDisplayName = [&] { return DisplayNameForMessage(in_rName); };
     const core::GraphBuildContext lContext = MakeBuildContext(in_graph);
     const core::Mask lNoMask;
 
-    if (MetadataFlag(lSolver, "put_promotion_get", false) || MetadataFlag(lSolver, "put_promotion_set", false)) {
+    if (MetadataFlag(lSolver, kPutPromotionGet, false) || MetadataFlag(lSolver, kPutPromotionSet, false)) {
         core::ConnectCopy(in_input, in_output, core::TypePath::kRootPath, core::TypePath::kRootPath, &lContext, false,
                           nullptr);
         return true;
@@ -137,7 +148,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
         // An ambiguous or contradicting type cannot hold a working space either.
         const core::Type lType = GetDescriptorType(dm::LowLevelTypeDescriptorAccessor(lModel));
         if (!lType.IsDefined()) {
-            ReportError(boost::str(boost::format("Invalid workspace definition for %1%. Invalid type. ") % lDisplayName));
+            ReportError(boost::str(boost::format("Invalid workspace definition for %1%. Invalid type. ") % lDisplayName()));
             throw InvalidGraphDefinition();
         }
         lWorkspace = core::CreateData(&lContext, in_rName.WithElement(sharedstring("workingspace")), lType);
@@ -147,15 +158,15 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
     const std::string lInitSpecification = lSolver.GetInitSpecification();
     const std::uint64_t lSolveCount = lSolver.GetSolveFunctionCount();
     if (lInitSpecification.empty() && lSolveCount == 0)
-        ReportWarning(boost::str(boost::format("Solver %1% has no code.") % lDisplayName));
+        ReportWarning(boost::str(boost::format("Solver %1% has no code.") % lDisplayName()));
 
     core::CallSolverOptions lOptions;
-    lOptions.mDeterministic = MetadataFlag(lSolver, "deterministic", true);
-    lOptions.mWritesExternal = MetadataFlag(lSolver, "writes_external", false);
-    lOptions.mCoarsen = MetadataFlag(lSolver, "container_coarsen_scope", false);
-    lOptions.mRefine = MetadataFlag(lSolver, "container_refine_scope", false);
-    lOptions.mRequired = MetadataFlag(lSolver, "required", false);
-    const bool lOnlyReadsWorkspace = MetadataFlag(lSolver, "solveronlyreadsworkingspace", false);
+    lOptions.mDeterministic = MetadataFlag(lSolver, kDeterministic, true);
+    lOptions.mWritesExternal = MetadataFlag(lSolver, kWritesExternal, false);
+    lOptions.mCoarsen = MetadataFlag(lSolver, kCoarsenScope, false);
+    lOptions.mRefine = MetadataFlag(lSolver, kRefineScope, false);
+    lOptions.mRequired = MetadataFlag(lSolver, kRequired, false);
+    const bool lOnlyReadsWorkspace = MetadataFlag(lSolver, kOnlyReadsWorkspace, false);
     const std::string lLibraryText = lSolver.GetLibraryText();
 
     std::string lFunctionName;
@@ -164,7 +175,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
         if (!ParseFunctionSpecification(in_rText, lFunctionName, in_uCount, in_pData, out_pMasks, out_pTokens,
                                         DefaultGroups(in_uCount, in_pData))) {
             ReportError(boost::str(boost::format("Invalid solver definition for %1% (%2%). Illegal path. ") %
-                                   lDisplayName % lFunctionName));
+                                   lDisplayName() % lFunctionName));
             throw InvalidGraphDefinition();
         }
     };
@@ -175,7 +186,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
     if (lInitSpecification.empty()) {
         if (lWorkspace)
             ReportWarning(boost::str(boost::format("Solver %1% specifies a working space but no Init function.") %
-                                     lDisplayName));
+                                     lDisplayName()));
     } else {
         const core::HData lData[2] = {in_input, lWorkspace};
         core::Mask lMasks[2];
@@ -248,7 +259,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
         if (lTokens[0] != 0) {
             ReportWarning(boost::str(
                 boost::format("Warning; ^ reference token ignored for term solver %1% (%2%). Illegal path. ") %
-                lDisplayName % lFunctionName));
+                lDisplayName() % lFunctionName));
             lTokens[0] = 0;
         }
         core::OperatorBuildResult lCall =
