@@ -13,6 +13,19 @@ void Link(core::Operator* in_pOperator, std::size_t in_port, core::Data* in_pDat
     core::Connection::Connect(new core::Connection(), in_pOperator->GetPorts()[in_port], in_pData, in_rPath);
 }
 
+// A solver call with one port "p" of the kind ("in", "out" or "inout"), typed by the datum at the
+// path and connected there at the end of the datum's list.
+void AddAccess(core::Graph* in_pGraph, core::Data* in_pData, const std::string& in_rName, const std::string& in_rKind,
+               const core::TypePath& in_rPath) {
+    const core::Type lPortType(in_pData->GetType().GetTable(), in_pData->GetType().GetSubType(in_rPath));
+    auto* lCall = new core::CallSolverOperator(Id(in_rName.c_str()), true, false, false, "@fn", "", in_pGraph);
+    core::OperatorPort* lPort = in_rKind == "in"    ? static_cast<core::OperatorPort*>(new core::OperatorInputPort("p", lPortType))
+                                : in_rKind == "out" ? static_cast<core::OperatorPort*>(new core::OperatorOutputPort("p", lPortType))
+                                                    : new core::OperatorInputOutputPort("p", lPortType);
+    lCall->AddPort(lPort);
+    Link(lCall, 0, in_pData, in_rPath);
+}
+
 TEST_F(ConnectionsTest, ConnectPortInsertionPosition) {
     struct Case {
         const char* mName;
@@ -41,17 +54,9 @@ TEST_F(ConnectionsTest, ConnectPortInsertionPosition) {
         SCOPED_TRACE(lCase.mName);
         core::Data* lShape = MakeData("shape", "Shape");
         int lIndex = 0;
-        for (const auto& [lKind, lPath] : lCase.mExisting) {
-            const std::string lName = "e" + std::to_string(lIndex++);
-            const core::TypePath lTypePath = std::string(lPath) == "*" ? core::TypePath() : P("Shape", lPath);
-            const core::Type lPortType(lShape->GetType().GetTable(), lShape->GetType().GetSubType(lTypePath));
-            auto* lCall = new core::CallSolverOperator(Id(lName.c_str()), true, false, false, "@fn", "", G());
-            core::OperatorPort* lPort = std::string(lKind) == "in"    ? static_cast<core::OperatorPort*>(new core::OperatorInputPort("p", lPortType))
-                                        : std::string(lKind) == "out" ? static_cast<core::OperatorPort*>(new core::OperatorOutputPort("p", lPortType))
-                                                                      : new core::OperatorInputOutputPort("p", lPortType);
-            lCall->AddPort(lPort);
-            Link(lCall, 0, lShape, lTypePath);
-        }
+        for (const auto& [lKind, lPath] : lCase.mExisting)
+            AddAccess(G(), lShape, "e" + std::to_string(lIndex++), lKind,
+                      std::string(lPath) == "*" ? core::TypePath() : P("Shape", lPath));
         const core::TypePath lNewPath = P("Shape", lCase.mNewPath);
         const char* lNewType = std::string(lCase.mNewPath) == "id" ? "Int32" : "Vec2";
         core::CallSolverOperator* lNew = MakeCall("new", {{"p", {lCase.mNewKind, lNewType}}});
@@ -177,6 +182,79 @@ TEST_F(ConnectionsTest, AddCopyOperatorNamesByTheTargetTag) {
     EXPECT_EQ(Tag(All<core::CopyOperator>()[0]), lExpected);
     EXPECT_FALSE(All<core::CopyOperator>()[0]->IsInitOnly());
     EXPECT_TRUE(mReporter.mMessages.empty());
+}
+
+TEST_F(ConnectionsTest, CopiesOfAMaskBuildWhatOneCopyPerPathBuilds) {
+    struct Case {
+        const char* mName;
+        // Accesses of the target before the copies, in order: (kind, path) as for AddAccess.
+        std::vector<std::pair<const char*, const char*>> mExisting;
+        // The mask: the whole value minus these paths, then these paths added.
+        std::vector<const char*> mRemoved;
+        std::vector<const char*> mAdded;
+        bool mSourceIsTarget = false;
+    };
+    const Case kCases[] = {
+        {"one reader of the whole value", {{"in", "*"}}, {"inner.a.x"}, {}},
+        {"an empty target", {}, {"a"}, {}},
+        {"readers inside, around and beside the paths",
+         {{"out", "*"}, {"in", "inner"}, {"in", "a.y"}, {"inout", "inner.c"}, {"in", "b"}, {"in", "a"}},
+         {"inner.a.x"}, {}},
+        {"writers inside, at and around the paths",
+         {{"out", "a.x"}, {"out", "inner.b"}, {"out", "*"}, {"in", "inner.a"}, {"out", "inner.a.y"}},
+         {"a.y", "inner.a.x"}, {}},
+        {"paths that nest", {{"in", "inner.a"}, {"out", "inner.a.y"}}, {"b"}, {"inner.a"}},
+        {"copies that also read the target", {{"in", "a"}, {"out", "inner"}}, {"b"}, {}, true},
+    };
+    const auto lBuild = [&](const Case& in_rCase, bool in_bTogether) {
+        core::Data* lTarget = MakeData("dst", "SABCHolder");
+        core::Data* lSource = in_rCase.mSourceIsTarget ? lTarget : MakeData("src", "SABCHolder");
+        int lIndex = 0;
+        for (const auto& [lKind, lPath] : in_rCase.mExisting)
+            AddAccess(G(), lTarget, "e" + std::to_string(lIndex++), lKind,
+                      std::string(lPath) == "*" ? core::TypePath() : P("SABCHolder", lPath));
+        core::Mask lPaths(T("SABCHolder"));
+        lPaths.Add(core::TypePath::kRootPath);
+        for (const char* lPath : in_rCase.mRemoved)
+            lPaths.Remove(P("SABCHolder", lPath));
+        for (const char* lPath : in_rCase.mAdded)
+            lPaths.Add(P("SABCHolder", lPath));
+        bool lBuilt = true;
+        if (in_bTogether)
+            lBuilt = core::ConnectCopies(lSource, lTarget, lPaths, B(), false, &mReporter);
+        else
+            for (const auto& lEntry : lPaths)
+                lBuilt = lBuilt && core::ConnectCopy(lSource, lTarget, lEntry.first, lEntry.first, B(), false, &mReporter);
+        EXPECT_TRUE(lBuilt);
+        std::string lText = Connectors(lTarget) + " || " + Connectors(lSource);
+        for (const auto& lEntry : G()->GetContainedData())
+            lText += " " + Tag(lEntry.second);
+        G()->Clear();
+        return lText;
+    };
+    for (const Case& lCase : kCases) {
+        SCOPED_TRACE(lCase.mName);
+        EXPECT_EQ(lBuild(lCase, true), lBuild(lCase, false));
+    }
+    EXPECT_TRUE(mReporter.mMessages.empty());
+}
+
+TEST_F(ConnectionsTest, WriterPositionsOfABatchOfPaths) {
+    core::Data* lShape = MakeData("shape", "Shape");
+    AddAccess(G(), lShape, "w", "out", P("Shape", "pos.x"));
+    AddAccess(G(), lShape, "r", "in", P("Shape", "pos"));
+    AddAccess(G(), lShape, "all", "in", core::TypePath());
+    const std::vector<core::Port::iterator> lEntries{lShape->begin(), std::next(lShape->begin()),
+                                                     std::prev(lShape->end())};
+    // id passes the member writer and the reader of pos; pos.y passes the writer of pos.x; pos
+    // stops at the writer inside it.
+    EXPECT_EQ(core::WriterPositions(*lShape, {P("Shape", "id"), P("Shape", "pos.y")}),
+              (std::vector<core::Port::iterator>{lEntries[2], lEntries[1]}));
+    EXPECT_EQ(core::WriterPositions(*lShape, {P("Shape", "pos")}), std::vector<core::Port::iterator>{lEntries[0]});
+    core::Data* lFree = MakeData("free", "Shape");
+    EXPECT_EQ(core::WriterPositions(*lFree, {core::TypePath()}), std::vector<core::Port::iterator>{lFree->end()});
+    EXPECT_THROW(core::WriterPositions(*lShape, {P("Shape", "pos"), P("Shape", "pos")}), std::runtime_error);
+    EXPECT_THROW(core::WriterPositions(*lShape, {P("Shape", "pos.x"), P("Shape", "pos")}), std::runtime_error);
 }
 
 } // namespace

@@ -15,6 +15,8 @@ protected:
         b.Struct("Vec2").Member("x", "Float").Member("y", "Float");
         b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add|.|.|.");
         b.Solver("Step").Input("v", "Vec2").Output("w", "Vec2").Solve("step|.|.|.");
+        b.StaticArray("Four", "Float", 4);
+        b.Solver("StepAll").Input("v", "Four").Output("w", "Four").Solve("stepall|.|.|.");
         // Feedback onto a whole input that a plain connection also writes.
         dm::ItemBuilder lWhole = b.Compound("Whole").Input("a", "Float").Output("r", "Float");
         lWhole.Node(10, "add", "Add");
@@ -28,6 +30,13 @@ protected:
         lSplit.Connect({1, {1, "v", ""}, {10, "v", ""}, false});
         lSplit.Connect({2, {10, "w", "x"}, {10, "v", "x"}, true});
         lSplit.Connect({3, {10, "w", ""}, {2, "w", ""}, false});
+        // Feedback onto two elements of an array input written whole.
+        dm::ItemBuilder lElements = b.Compound("Elements").Input("v", "Four").Output("w", "Four");
+        lElements.Node(10, "step", "StepAll");
+        lElements.Connect({1, {1, "v", ""}, {10, "v", ""}, false});
+        lElements.Connect({2, {10, "w", "[1]"}, {10, "v", "[1]"}, true});
+        lElements.Connect({3, {10, "w", "[3]"}, {10, "v", "[3]"}, true});
+        lElements.Connect({4, {10, "w", ""}, {2, "w", ""}, false});
         Load(b);
     }
 
@@ -70,6 +79,27 @@ TEST_F(NodesFeedback, MemberTargetSplitsAndTheRegisterIsInitialisedBeforeItsFirs
     const auto lAccesses = Accesses(lRegister);
     ASSERT_FALSE(lAccesses.empty());
     EXPECT_EQ(lAccesses.front(), "write writes *");
+    EXPECT_TRUE(Validates(lGraph)) << ::testing::PrintToString(mReporter.Errors());
+}
+
+TEST_F(NodesFeedback, EachFedBackElementSplitsTheArrayAgain) {
+    const core::HGraph lGraph = Build("Elements");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    std::vector<std::vector<std::string>> lSplits;
+    for (const auto& lEntry : lGraph->GetContainedData())
+        if (std::string(lEntry.second->GetName().GetPostfix()) == "_quill_loop_target_split")
+            lSplits.push_back(Accesses(lEntry.second));
+    ASSERT_EQ(lSplits.size(), 2u);
+    // The first split feeds the node: the init-only copy of [1], the other elements, then the
+    // register's [1], all before the node reads.
+    EXPECT_EQ(lSplits[0], (std::vector<std::string>{"write writes [1]", "write writes [0]", "write writes [2]",
+                                                     "write writes [3]", "write writes [1]", "input reads *"}));
+    // The second takes over the copies that read the array: each element is written just before
+    // its first reader.
+    EXPECT_EQ(lSplits[1], (std::vector<std::string>{"write writes [1]", "read reads [1]", "write writes [0]",
+                                                     "read reads [0]", "write writes [2]", "read reads [2]",
+                                                     "write writes [3]", "write writes [3]", "read reads [3]",
+                                                     "read reads [1]"}));
     EXPECT_TRUE(Validates(lGraph)) << ::testing::PrintToString(mReporter.Errors());
 }
 

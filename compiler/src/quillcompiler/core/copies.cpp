@@ -41,14 +41,99 @@ CopyOperator* NewCopyOperator(Graph& io_rGraph, const DataID& in_rName, const Ty
     return lCopy;
 }
 
-// Makes the copy operator of that name and connects its two ports.
+// Makes the copy operator of that name and connects its two ports; the write goes before
+// *in_pTargetPosition when one is given, else where ConnectPort puts it.
 bool MakeNamedCopy(Graph& io_rGraph, const DataID& in_rName, const HData& in_source, const HData& in_target,
-                   const TypePath& in_rSourcePath, const TypePath& in_rTargetPath, bool in_bInitOnly) {
+                   const TypePath& in_rSourcePath, const TypePath& in_rTargetPath, bool in_bInitOnly,
+                   const Port::iterator* in_pTargetPosition = nullptr) {
     CopyOperator* lCopy =
         NewCopyOperator(io_rGraph, in_rName, TypeAtPath(*in_source.Get(), in_rSourcePath), in_bInitOnly);
     if (!ConnectPort(lCopy->GetPorts()[0], in_source, TypePath::kRootPath, in_rSourcePath))
         return false;
+    if (in_pTargetPosition != nullptr)
+        return ConnectPortAt(lCopy->GetPorts()[1], in_target, TypePath::kRootPath, in_rTargetPath,
+                             *in_pTargetPosition);
     return ConnectPort(lCopy->GetPorts()[1], in_target, TypePath::kRootPath, in_rTargetPath);
+}
+
+bool MakeCopyOperatorAt(const HData& in_source, const HData& in_target, const TypePath& in_rSourcePath,
+                        const TypePath& in_rTargetPath, const GraphBuildContext* in_pContext, bool in_bInitOnly,
+                        const Port::iterator* in_pTargetPosition) {
+    Graph* lGraph = GraphOf(in_pContext);
+    if (!in_source || !in_target || lGraph == nullptr)
+        return false;
+    if (!CanCopy(TypeAtPath(*in_source.Get(), in_rSourcePath), TypeAtPath(*in_target.Get(), in_rTargetPath)))
+        return false;
+    const DataID lName = lGraph->MakeUniqueDataID(in_source->GetName() + in_target->GetName() +
+                                                  sharedstring(in_rSourcePath.ToString()) + sharedstring("_copy_"));
+    return MakeNamedCopy(*lGraph, lName, in_source, in_target, in_rSourcePath, in_rTargetPath, in_bInitOnly,
+                         in_pTargetPosition);
+}
+
+// ConnectCopy; when the copy writes the target itself, the write goes before *in_pTargetPosition
+// if one is given.
+bool ConnectCopyAt(const HData& in_source, const HData& in_target, const TypePath& in_rSourcePath,
+                   const TypePath& in_rTargetPath, const GraphBuildContext* in_pContext, bool in_bInitOnly,
+                   ErrorReporter* in_pReporter, const Port::iterator* in_pTargetPosition) {
+    if (!in_source || !in_target || GraphOf(in_pContext) == nullptr)
+        return false;
+    const Data& lSource = *in_source.Get();
+    const Data& lTarget = *in_target.Get();
+    const Type lSourceType = TypeAtPath(lSource, in_rSourcePath);
+    const Type lTargetType = TypeAtPath(lTarget, in_rTargetPath);
+    if (!lSourceType.IsDefined()) {
+        ReportCopyError(in_pReporter, "Invalid source path while connecting a copy from %1%%2% to %3%%4%", lSource,
+                        in_rSourcePath, lTarget, in_rTargetPath);
+        return false;
+    }
+    if (!lTargetType.IsDefined()) {
+        ReportCopyError(in_pReporter, "Invalid target path while connecting a copy from %1%%2% to %3%%4%", lSource,
+                        in_rSourcePath, lTarget, in_rTargetPath);
+        return false;
+    }
+    if (!CanCopy(lSourceType, lTargetType)) {
+        ReportCopyError(in_pReporter, "Cannot connect a copy from %1%%2% to %3%%4%; type mismatch", lSource,
+                        in_rSourcePath, lTarget, in_rTargetPath);
+        return false;
+    }
+
+    TypePath lSourcePrefix;
+    TypePath lTargetPrefix;
+    const bool lSourceHasContainer =
+        lSource.GetType().FindPropertyPrefix(ETypeProperty_SIMDContainer, 0, in_rSourcePath, &lSourcePrefix);
+    const bool lTargetHasContainer =
+        lTarget.GetType().FindPropertyPrefix(ETypeProperty_SIMDContainer, 0, in_rTargetPath, &lTargetPrefix);
+    const bool lConvertSource =
+        lSourceHasContainer &&
+        (!lTargetHasContainer || ContainerDepth(lSource, lSourcePrefix) > ContainerDepth(lTarget, lTargetPrefix));
+
+    HData lCopySource = in_source;
+    TypePath lCopySourcePath = in_rSourcePath;
+    HData lCopyTarget = in_target;
+    TypePath lCopyTargetPath = in_rTargetPath;
+    if (lConvertSource) {
+        if (!AccessSIMDElement(in_source, in_rSourcePath, lTargetType, lCopySource, lCopySourcePath, in_pContext,
+                               in_bInitOnly, true))
+            return false;
+    } else if (!AccessSIMDElement(in_target, in_rTargetPath, lSourceType, lCopyTarget, lCopyTargetPath, in_pContext,
+                                  in_bInitOnly, false)) {
+        return false;
+    }
+    // A converted target is written through its temporary datum, not at the given position.
+    const bool lWritesTarget = lCopyTarget.Get() == in_target.Get();
+    return MakeCopyOperatorAt(lCopySource, lCopyTarget, lCopySourcePath, lCopyTargetPath, in_pContext, in_bInitOnly,
+                              lWritesTarget ? in_pTargetPosition : nullptr);
+}
+
+// Whether some path of the mask lies inside another (mask order puts it right after that one).
+bool PathsNest(const Mask& in_rPaths) {
+    const TypePath* lPrevious = nullptr;
+    for (const auto& lEntry : in_rPaths) {
+        if (lPrevious != nullptr && lPrevious->IsPrefixOf(lEntry.first))
+            return true;
+        lPrevious = &lEntry.first;
+    }
+    return false;
 }
 
 DataConnector* AppendNewConnection(OperatorPort& io_rPort) {
@@ -131,63 +216,38 @@ bool CanCopy(const Type& in_rSourceType, const Type& in_rTargetType) {
 bool ConnectCopy(const HData& in_source, const HData& in_target, const TypePath& in_rSourcePath,
                  const TypePath& in_rTargetPath, const GraphBuildContext* in_pContext, bool in_bInitOnly,
                  ErrorReporter* in_pReporter) {
-    if (!in_source || !in_target || GraphOf(in_pContext) == nullptr)
-        return false;
-    const Data& lSource = *in_source.Get();
-    const Data& lTarget = *in_target.Get();
-    const Type lSourceType = TypeAtPath(lSource, in_rSourcePath);
-    const Type lTargetType = TypeAtPath(lTarget, in_rTargetPath);
-    if (!lSourceType.IsDefined()) {
-        ReportCopyError(in_pReporter, "Invalid source path while connecting a copy from %1%%2% to %3%%4%", lSource,
-                        in_rSourcePath, lTarget, in_rTargetPath);
-        return false;
-    }
-    if (!lTargetType.IsDefined()) {
-        ReportCopyError(in_pReporter, "Invalid target path while connecting a copy from %1%%2% to %3%%4%", lSource,
-                        in_rSourcePath, lTarget, in_rTargetPath);
-        return false;
-    }
-    if (!CanCopy(lSourceType, lTargetType)) {
-        ReportCopyError(in_pReporter, "Cannot connect a copy from %1%%2% to %3%%4%; type mismatch", lSource,
-                        in_rSourcePath, lTarget, in_rTargetPath);
-        return false;
-    }
+    return ConnectCopyAt(in_source, in_target, in_rSourcePath, in_rTargetPath, in_pContext, in_bInitOnly,
+                         in_pReporter, nullptr);
+}
 
-    TypePath lSourcePrefix;
-    TypePath lTargetPrefix;
-    const bool lSourceHasContainer =
-        lSource.GetType().FindPropertyPrefix(ETypeProperty_SIMDContainer, 0, in_rSourcePath, &lSourcePrefix);
-    const bool lTargetHasContainer =
-        lTarget.GetType().FindPropertyPrefix(ETypeProperty_SIMDContainer, 0, in_rTargetPath, &lTargetPrefix);
-    const bool lConvertSource =
-        lSourceHasContainer &&
-        (!lTargetHasContainer || ContainerDepth(lSource, lSourcePrefix) > ContainerDepth(lTarget, lTargetPrefix));
-
-    HData lCopySource = in_source;
-    TypePath lCopySourcePath = in_rSourcePath;
-    HData lCopyTarget = in_target;
-    TypePath lCopyTargetPath = in_rTargetPath;
-    if (lConvertSource) {
-        if (!AccessSIMDElement(in_source, in_rSourcePath, lTargetType, lCopySource, lCopySourcePath, in_pContext,
-                               in_bInitOnly, true))
+bool ConnectCopies(const HData& in_source, const HData& in_target, const Mask& in_rPaths,
+                   const GraphBuildContext* in_pContext, bool in_bInitOnly, ErrorReporter* in_pReporter) {
+    // The copies write the target at paths that do not nest, so none of them moves where another
+    // goes, and a converter a copy puts on the target sits at a container the others' paths do not
+    // reach: every position can be found up front. Not so when the copies also read the target.
+    const bool lPlanned = in_source && in_target && in_source.Get() != in_target.Get() && !PathsNest(in_rPaths);
+    std::vector<Port::iterator> lPositions;
+    if (lPlanned) {
+        std::vector<TypePath> lPaths;
+        lPaths.reserve(in_rPaths.size());
+        for (const auto& lEntry : in_rPaths)
+            lPaths.push_back(lEntry.first);
+        lPositions = WriterPositions(*in_target.Get(), lPaths);
+    }
+    std::size_t lIndex = 0;
+    for (const auto& lEntry : in_rPaths) {
+        const Port::iterator* lPosition = lPlanned ? &lPositions[lIndex++] : nullptr;
+        if (!ConnectCopyAt(in_source, in_target, lEntry.first, lEntry.first, in_pContext, in_bInitOnly, in_pReporter,
+                           lPosition))
             return false;
-    } else if (!AccessSIMDElement(in_target, in_rTargetPath, lSourceType, lCopyTarget, lCopyTargetPath, in_pContext,
-                                  in_bInitOnly, false)) {
-        return false;
     }
-    return MakeCopyOperator(lCopySource, lCopyTarget, lCopySourcePath, lCopyTargetPath, in_pContext, in_bInitOnly);
+    return true;
 }
 
 bool MakeCopyOperator(const HData& in_source, const HData& in_target, const TypePath& in_rSourcePath,
                       const TypePath& in_rTargetPath, const GraphBuildContext* in_pContext, bool in_bInitOnly) {
-    Graph* lGraph = GraphOf(in_pContext);
-    if (!in_source || !in_target || lGraph == nullptr)
-        return false;
-    if (!CanCopy(TypeAtPath(*in_source.Get(), in_rSourcePath), TypeAtPath(*in_target.Get(), in_rTargetPath)))
-        return false;
-    const DataID lName = lGraph->MakeUniqueDataID(in_source->GetName() + in_target->GetName() +
-                                                  sharedstring(in_rSourcePath.ToString()) + sharedstring("_copy_"));
-    return MakeNamedCopy(*lGraph, lName, in_source, in_target, in_rSourcePath, in_rTargetPath, in_bInitOnly);
+    return MakeCopyOperatorAt(in_source, in_target, in_rSourcePath, in_rTargetPath, in_pContext, in_bInitOnly,
+                              nullptr);
 }
 
 bool AddCopyOperator(const GraphBuildContext* in_pContext, const HData& in_source, const HData& in_target,

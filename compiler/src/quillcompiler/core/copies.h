@@ -4,6 +4,7 @@
 
 #include "quillcompiler/core/graphbuildcontext.h"
 #include "quillcompiler/core/handles.h"
+#include "quillcompiler/core/mask.h"
 #include "quillcompiler/core/typepath.h"
 #include "quillcompiler/errorreporter.h"
 
@@ -24,6 +25,12 @@ bool CanCopy(const Type& in_rSourceType, const Type& in_rTargetType);
 bool ConnectCopy(const HData& in_source, const HData& in_target, const TypePath& in_rSourcePath,
                  const TypePath& in_rTargetPath, const GraphBuildContext* in_pContext, bool in_bInitOnly,
                  ErrorReporter* in_pReporter);
+
+// ConnectCopy from the source at P to the target at P for every path P of the mask, in mask order;
+// the first failure answers false. The graph is the one those calls make, but the target's list is
+// searched once for all the copies instead of once per copy.
+bool ConnectCopies(const HData& in_source, const HData& in_target, const Mask& in_rPaths,
+                   const GraphBuildContext* in_pContext, bool in_bInitOnly, ErrorReporter* in_pReporter);
 
 // The copy step of ConnectCopy: one CopyOperator reading the source and writing the target,
 // named after both. False, and nothing made, for null handles or types a copy cannot join.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "quillcompiler/core/handles.h"
+#include "quillcompiler/core/port.h"
 #include "quillcompiler/core/typepath.h"
 
 namespace quill::compiler::core {
@@ -14,5 +17,16 @@ Type TypeAtPath(const Port& in_rPort, const TypePath& in_rPath);
 // incompatible types raise CompilerError "Cannot perform connection" with the datum's DataID.
 bool ConnectPort(const HOperatorPort& in_port, const HData& in_data, const TypePath& in_rPortPath,
                  const TypePath& in_rDataPath);
+
+// ConnectPort with the datum's connector inserted before in_position instead of where ConnectPort
+// would search for it.
+bool ConnectPortAt(const HOperatorPort& in_port, const HData& in_data, const TypePath& in_rPortPath,
+                   const TypePath& in_rDataPath, Port::iterator in_position);
+
+// For each path, the position ConnectPort gives a writer at that path in the datum's list as it is
+// now, found in one pass over the list. The paths must be distinct and must not nest
+// (std::runtime_error otherwise); then writers at them, inserted in any order, do not move each
+// other's positions.
+std::vector<Port::iterator> WriterPositions(Data& io_rData, const std::vector<TypePath>& in_rPaths);
 
 } // namespace quill::compiler::core

@@ -136,9 +136,8 @@ bool BuildLoopFeedback(FunctionBuildState& io_rState, const dm::ConnectionAccess
         core::Mask lRest(lTarget->GetType());
         lRest.Add(core::TypePath::kRootPath);
         lRest.Remove(lTargetPath);
-        for (const auto& lEntry : lRest)
-            if (!core::ConnectCopy(lTarget, lSplit, lEntry.first, lEntry.first, &lContext, false, nullptr))
-                return false;
+        if (!core::ConnectCopies(lTarget, lSplit, lRest, &lContext, false, nullptr))
+            return false;
         // The register is read before the loopback copy writes it: its first value is the
         // target's.
         if (!core::ConnectCopy(lTarget, lRegister, lTargetPath, core::TypePath::kRootPath, &lContext, true, nullptr))
