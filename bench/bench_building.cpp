@@ -1,7 +1,7 @@
 // Cost per element of loop feedback onto elements of a static array that a plain connection writes
 // whole: each feedback splits the target and copies every other element to the split datum.
-// Arrays of 1k, 8k and 64k elements with one feedback, and with four onto the same array; the time
-// per element and feedback should stay flat.
+// Arrays of 1k, 8k and 64k elements with one, two and four feedbacks onto the same array, built and
+// validated; the time per element and feedback should stay flat.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "quill/datamodel/librarybuilder.h"
 #include "quillcompiler/compilecontext.h"
 #include "quillcompiler/core/graph.h"
+#include "quillcompiler/core/validation.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/errorreporter.h"
 
@@ -52,8 +53,8 @@ std::unique_ptr<dm::ItemLibrary> FeedbackLibrary(std::uint64_t in_elements, std:
     return std::move(lResult.mLibrary);
 }
 
-// Builds the compound's graphs and frees them.
-void Build(dm::ItemLibrary& io_rLibrary) {
+// Builds and validates the compound's graphs, then frees them.
+void BuildAndValidate(dm::ItemLibrary& io_rLibrary) {
     FailingReporter lReporter;
     quill::compiler::CompileContext lContext;
     lContext.InitTypeDescriptorCache(io_rLibrary.GetAccessor());
@@ -65,6 +66,8 @@ void Build(dm::ItemLibrary& io_rLibrary) {
     lFrontEnd.BuildGraph(lRoot, lItem.GetItemID(), lGraphs, nullptr);
     if (!lRoot)
         throw std::runtime_error("the graph did not build");
+    if (core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter) != 0)
+        throw std::runtime_error("the graph did not validate");
     for (const core::HGraph& lGraph : lGraphs)
         lGraph->Clear();
     for (const core::HGraph& lGraph : lGraphs)
@@ -76,14 +79,14 @@ void BM_FeedbackOntoElements(benchmark::State& io_rState) {
     const auto lFeedbacks = static_cast<std::uint64_t>(io_rState.range(1));
     const std::unique_ptr<dm::ItemLibrary> lLibrary = FeedbackLibrary(lElements, lFeedbacks);
     for (auto _ : io_rState)
-        Build(*lLibrary);
+        BuildAndValidate(*lLibrary);
     io_rState.counters["time_per_element"] =
         benchmark::Counter(static_cast<double>(lElements * lFeedbacks),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_FeedbackOntoElements)
-    ->ArgsProduct({{1000, 8000, 64000}, {1, 4}})
+    ->ArgsProduct({{1000, 8000, 64000}, {1, 2, 4}})
     ->Unit(benchmark::kMillisecond)
     ->ArgNames({"elements", "feedbacks"});
 

@@ -271,10 +271,10 @@ public:
                 ExpandOrThrow(lEntry);
                 break;
             case ETypePathRelation_Before:
-                ++lEntry;
+                StepToward(mEntries, lEntry, lOther->first);
                 break;
             case ETypePathRelation_After:
-                ++lOther;
+                StepToward(in_rMask.mEntries, lOther, lEntry->first);
                 break;
             }
         }
@@ -295,10 +295,10 @@ public:
         while (lEntry != mEntries.end() && lOther != in_rOther.mEntries.end()) {
             switch (lEntry->first.Compare(lOther->first)) {
             case ETypePathRelation_Before:
-                ++lEntry;
+                StepToward(mEntries, lEntry, lOther->first);
                 break;
             case ETypePathRelation_After:
-                ++lOther;
+                StepToward(in_rOther.mEntries, lOther, lEntry->first);
                 break;
             default:
                 return true;
@@ -520,6 +520,16 @@ private:
         return lEntry;
     }
 
+    // Moves a walk's position past an entry that lies before in_rPath. When the next entry lies
+    // before it too, the position jumps there with a search, so a walk of a small mask against a
+    // large one costs what it touches rather than every entry in between.
+    template <class Map, class Iterator>
+    static void StepToward(Map& in_rEntries, Iterator& io_rPosition, const TypePath& in_rPath) {
+        ++io_rPosition;
+        if (io_rPosition != in_rEntries.end() && io_rPosition->first.Compare(in_rPath) == ETypePathRelation_Before)
+            io_rPosition = WalkStartIn(in_rEntries, in_rPath);
+    }
+
     // Appends an entry that sorts after every entry already present.
     void Append(const TypePath& in_rPath, const Item& in_rItem) {
         mEntries.emplace_hint(mEntries.end(), in_rPath, in_rItem);
@@ -584,7 +594,7 @@ private:
                     ++lOther;
                 break;
             case ETypePathRelation_Before:
-                ++lEntry;
+                StepToward(mEntries, lEntry, lOther->first);
                 break;
             case ETypePathRelation_After:
                 mEntries.emplace_hint(lEntry, lOther->first, lOther->second);
