@@ -681,7 +681,7 @@ protected:
     // Random paths that do not nest, each either added whole or left out.
     Mask RandomMask(std::mt19937& io_rRandom) {
         Mask lMask(mType);
-        const int lTries = std::uniform_int_distribution<int>(0, 5)(io_rRandom);
+        const int lTries = std::uniform_int_distribution<int>(0, 10)(io_rRandom);
         for (int i = 0; i < lTries; ++i) {
             const TypePath& lPath = mPaths[std::uniform_int_distribution<std::size_t>(0, mPaths.size() - 1)(io_rRandom)];
             bool lFree = true;
