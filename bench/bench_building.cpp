@@ -8,30 +8,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "builtitem.h"
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/librarybuilder.h"
-#include "quillcompiler/compilecontext.h"
-#include "quillcompiler/core/graph.h"
-#include "quillcompiler/core/validation.h"
-#include "quillcompiler/dmfrontend/memorymodelfrontend.h"
-#include "quillcompiler/errorreporter.h"
 
 namespace {
 
-namespace core = quill::compiler::core;
 namespace dm = quill::datamodel;
-namespace fe = quill::compiler::dmfrontend;
-
-class FailingReporter : public quill::compiler::ErrorReporter {
-public:
-    using ErrorReporter::Report;
-    void Report(ELevel in_Level, const char* in_pMessage) override {
-        if (in_Level == ELevel_Error)
-            throw std::runtime_error(in_pMessage != nullptr ? in_pMessage : "error");
-    }
-};
 
 // A compound whose step node takes the array whole from the input and gets elements of its own
 // output back as feedback, one connection per element, spread over the array.
@@ -53,25 +37,9 @@ std::unique_ptr<dm::ItemLibrary> FeedbackLibrary(std::uint64_t in_elements, std:
     return std::move(lResult.mLibrary);
 }
 
-// Builds and validates the compound's graphs, then frees them.
 void BuildAndValidate(dm::ItemLibrary& io_rLibrary) {
-    FailingReporter lReporter;
-    quill::compiler::CompileContext lContext;
-    lContext.InitTypeDescriptorCache(io_rLibrary.GetAccessor());
-    const dm::ItemAccessor lItem = lContext.CollectLibraryItems("Feedback");
-    fe::MemoryModelFrontEnd lFrontEnd(io_rLibrary.GetAccessor(), lContext.GetTypeTable(), &lReporter);
-    lFrontEnd.SetCompileContext(&lContext);
-    std::vector<core::HGraph> lGraphs;
-    core::HGraph lRoot;
-    lFrontEnd.BuildGraph(lRoot, lItem.GetItemID(), lGraphs, nullptr);
-    if (!lRoot)
-        throw std::runtime_error("the graph did not build");
-    if (core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter) != 0)
-        throw std::runtime_error("the graph did not validate");
-    for (const core::HGraph& lGraph : lGraphs)
-        lGraph->Clear();
-    for (const core::HGraph& lGraph : lGraphs)
-        delete lGraph.Get();
+    quill::bench::BuiltItem lBuilt(io_rLibrary, "Feedback");
+    lBuilt.Validate();
 }
 
 void BM_FeedbackOntoElements(benchmark::State& io_rState) {

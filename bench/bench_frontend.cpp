@@ -14,16 +14,11 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "builtitem.h"
 #include "genlibrary.h"
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/libraryloader.h"
-#include "quillcompiler/compilecontext.h"
-#include "quillcompiler/core/graph.h"
-#include "quillcompiler/core/validation.h"
-#include "quillcompiler/dmfrontend/memorymodelfrontend.h"
-#include "quillcompiler/errorreporter.h"
 
 // Heap bytes in use and their peak, counted by the global operator new and delete of this
 // executable. Plain counters: the benchmark runs on one thread.
@@ -67,19 +62,8 @@ void operator delete[](void* in_pBlock, const std::nothrow_t&) noexcept { Counte
 
 namespace {
 
-namespace core = quill::compiler::core;
 namespace dm = quill::datamodel;
-namespace fe = quill::compiler::dmfrontend;
 namespace gen = quill::genlibrary;
-
-class FailingReporter : public quill::compiler::ErrorReporter {
-public:
-    using ErrorReporter::Report;
-    void Report(ELevel in_Level, const char* in_pMessage) override {
-        if (in_Level == ELevel_Error)
-            throw std::runtime_error(in_pMessage != nullptr ? in_pMessage : "error");
-    }
-};
 
 // Seconds spent in each step, added up over the iterations.
 struct StepTimes {
@@ -104,23 +88,12 @@ void LoadBuildAndValidate(const std::string& in_rText, const std::string& in_rRo
     io_rTimes.mLoad += SecondsSince(lStart);
     if (!lLoaded)
         throw std::runtime_error(lLoaded.mError.ToString());
-    FailingReporter lReporter;
-    quill::compiler::CompileContext lContext;
-    lContext.InitTypeDescriptorCache(lLoaded.mLibrary->GetAccessor());
-    const dm::ItemAccessor lItem = lContext.CollectLibraryItems(in_rRoot);
-    fe::MemoryModelFrontEnd lFrontEnd(lLoaded.mLibrary->GetAccessor(), lContext.GetTypeTable(), &lReporter);
-    lFrontEnd.SetCompileContext(&lContext);
-    std::vector<core::HGraph> lGraphs;
-    core::HGraph lRoot;
-    lFrontEnd.BuildGraph(lRoot, lItem.GetItemID(), lGraphs, nullptr);
-    io_rTimes.mFrontEnd += SecondsSince(lStart);
-    if (!lRoot || core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter) != 0)
-        throw std::runtime_error("the graphs did not build or validate");
-    io_rTimes.mValidation += SecondsSince(lStart);
-    for (const core::HGraph& lGraph : lGraphs)
-        lGraph->Clear();
-    for (const core::HGraph& lGraph : lGraphs)
-        delete lGraph.Get();
+    {
+        quill::bench::BuiltItem lBuilt(*lLoaded.mLibrary, in_rRoot);
+        io_rTimes.mFrontEnd += SecondsSince(lStart);
+        lBuilt.Validate();
+        io_rTimes.mValidation += SecondsSince(lStart);
+    }
 }
 
 void BM_FrontEnd(benchmark::State& io_rState) {
