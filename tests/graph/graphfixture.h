@@ -100,6 +100,17 @@ inline std::string Connectors(const core::Data* in_pData) {
     return lText.str();
 }
 
+// Every datum of the graph and of its nested graphs, in DataID order, with its connector list.
+inline std::string Snapshot(const core::Graph& in_rGraph) {
+    std::string lText;
+    for (const auto& [lName, lData] : in_rGraph.GetContainedData()) {
+        lText += std::string(lName.GetCompositePostfix()) + ": " + Connectors(lData) + "\n";
+        if (const auto* lNested = core::AsA<core::Graph>(lData))
+            lText += "{\n" + Snapshot(*lNested) + "}\n";
+    }
+    return lText;
+}
+
 // Owns one graph over the type fixture's library; the graph is cleared and deleted at tear-down.
 class GraphFixture : public coretypetest::TypeFixture {
 protected:

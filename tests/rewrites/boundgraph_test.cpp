@@ -17,18 +17,8 @@ using coretypetest::RuntimeErrorText;
 using graphtest::In;
 using graphtest::InOut;
 using graphtest::Out;
+using graphtest::Snapshot;
 using graphtest::Tag;
-
-// Every datum of the graph and of its nested graphs, in DataID order, with its connector list.
-std::string Snapshot(const Graph& in_rGraph) {
-    std::string lText;
-    for (const auto& [lName, lData] : in_rGraph.GetContainedData()) {
-        lText += std::string(lName.GetCompositePostfix()) + ": " + Connectors(lData) + "\n";
-        if (const auto* lNested = AsA<Graph>(lData))
-            lText += "{\n" + Snapshot(*lNested) + "}\n";
-    }
-    return lText;
-}
 
 // The tags of the contained data, in DataID order.
 std::vector<std::string> Tags(const Graph& in_rGraph) {

@@ -18,18 +18,8 @@ using coretypetest::RuntimeErrorText;
 using graphtest::In;
 using graphtest::InOut;
 using graphtest::Out;
+using graphtest::Snapshot;
 using graphtest::Tag;
-
-// Every datum of the graph and of its nested graphs, in DataID order, with its connector list.
-std::string Snapshot(const Graph& in_rGraph) {
-    std::string lText;
-    for (const auto& [lName, lData] : in_rGraph.GetContainedData()) {
-        lText += std::string(lName.GetCompositePostfix()) + ": " + Connectors(lData) + "\n";
-        if (const auto* lNested = AsA<Graph>(lData))
-            lText += "{\n" + Snapshot(*lNested) + "}\n";
-    }
-    return lText;
-}
 
 // The text of the first connection that crosses graphs; "" when none does.
 std::string CrossingConnection(const Graph& in_rGraph) {
