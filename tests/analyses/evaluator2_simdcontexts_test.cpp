@@ -20,24 +20,6 @@ using graphtest::Tag;
 
 class SIMDContextsTest : public evaluator2test::Evaluator2Fixture {
 protected:
-    // Opens the container of in_pFrom's type; in_pTo receives the elements.
-    core::SIMDScopeConverter* Access(const char* in_pName, core::Data* in_pFrom, core::Data* in_pTo) {
-        auto* lOperator = new core::SIMDScopeConverter(graphtest::Id(in_pName), in_pFrom->GetType().GetAsSIMDContainer(),
-                                                       in_pFrom->GetType(), in_pTo->GetType(), false, true, true, G());
-        lOperator->SetScopeChange(core::EContainerScopeChange_Refine);
-        link(lOperator, "container", in_pFrom);
-        link(lOperator, "output", in_pTo);
-        return lOperator;
-    }
-    // Fills the container in_pTo from the elements in_pFrom.
-    core::SIMDScopeConverter* Fill(const char* in_pName, core::Data* in_pFrom, core::Data* in_pTo) {
-        auto* lOperator = new core::SIMDScopeConverter(graphtest::Id(in_pName), in_pTo->GetType().GetAsSIMDContainer(),
-                                                       in_pFrom->GetType(), in_pTo->GetType(), true, true, true, G());
-        lOperator->SetScopeChange(core::EContainerScopeChange_Coarsen);
-        link(lOperator, "element", in_pFrom);
-        link(lOperator, "container", in_pTo);
-        return lOperator;
-    }
     // A plain operator reading the inputs and writing the output.
     graphtest::TestOperator* Plain(const char* in_pName, const std::vector<core::Data*>& in_inputs, core::Data* in_pOut) {
         graphtest::TestOperator* lOperator = MakeOperator(in_pName, {});

@@ -9,6 +9,7 @@
 #include "analyses/evaluatorfixture.h"
 #include "quillcompiler/core/graph.h"
 #include "quillcompiler/core/operator.h"
+#include "quillcompiler/core/simdscopeconverter.h"
 #include "quillcompiler/exceptions.h"
 
 namespace evaluator2test {
@@ -49,6 +50,24 @@ protected:
     }
     core::ParameterData* OutputOf(const char* in_pName, const std::string& in_type) {
         return MakeParameter(in_pName, in_type, "{(root)}", "{}");
+    }
+    // Opens the container of in_pFrom's type; in_pTo receives the elements.
+    core::SIMDScopeConverter* Access(const char* in_pName, core::Data* in_pFrom, core::Data* in_pTo) {
+        auto* lOperator = new core::SIMDScopeConverter(graphtest::Id(in_pName), in_pFrom->GetType().GetAsSIMDContainer(),
+                                                       in_pFrom->GetType(), in_pTo->GetType(), false, true, true, G());
+        lOperator->SetScopeChange(core::EContainerScopeChange_Refine);
+        link(lOperator, "container", in_pFrom);
+        link(lOperator, "output", in_pTo);
+        return lOperator;
+    }
+    // Fills the container in_pTo from the elements in_pFrom.
+    core::SIMDScopeConverter* Fill(const char* in_pName, core::Data* in_pFrom, core::Data* in_pTo) {
+        auto* lOperator = new core::SIMDScopeConverter(graphtest::Id(in_pName), in_pTo->GetType().GetAsSIMDContainer(),
+                                                       in_pFrom->GetType(), in_pTo->GetType(), true, true, true, G());
+        lOperator->SetScopeChange(core::EContainerScopeChange_Coarsen);
+        link(lOperator, "element", in_pFrom);
+        link(lOperator, "container", in_pTo);
+        return lOperator;
     }
 };
 

@@ -122,22 +122,6 @@ protected:
     core::Type FunctorOfX() {
         return T("Float").MakeFunctorTypeOneParameter(core::MakeParameterRecord("x", T("Float"))).GetType();
     }
-    core::SIMDScopeConverter* Access(const char* in_pName, core::Data* in_pFrom, core::Data* in_pTo) {
-        auto* lOperator = new core::SIMDScopeConverter(graphtest::Id(in_pName), in_pFrom->GetType().GetAsSIMDContainer(),
-                                                       in_pFrom->GetType(), in_pTo->GetType(), false, true, true, G());
-        lOperator->SetScopeChange(core::EContainerScopeChange_Refine);
-        link(lOperator, "container", in_pFrom);
-        link(lOperator, "output", in_pTo);
-        return lOperator;
-    }
-    core::SIMDScopeConverter* Fill(const char* in_pName, core::Data* in_pFrom, core::Data* in_pTo) {
-        auto* lOperator = new core::SIMDScopeConverter(graphtest::Id(in_pName), in_pTo->GetType().GetAsSIMDContainer(),
-                                                       in_pFrom->GetType(), in_pTo->GetType(), true, true, true, G());
-        lOperator->SetScopeChange(core::EContainerScopeChange_Coarsen);
-        link(lOperator, "element", in_pFrom);
-        link(lOperator, "container", in_pTo);
-        return lOperator;
-    }
 
     // Both orders; "" when every evaluation answered 0 and gave every operator a condition, else
     // the first failure (a code, a missing condition or the text of what was raised).
