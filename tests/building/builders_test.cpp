@@ -3,7 +3,7 @@
 #include "quillcompiler/core/copies.h"
 #include "quillcompiler/core/operatorbuilders.h"
 #include "quillcompiler/core/solverdescription.h"
-#include "quillcompiler/core/specialoperatorbuilders.h"
+#include "quillcompiler/core/fixedportoperatorbuilders.h"
 #include "quillcompiler/core/typetable.h"
 #include "quillcompiler/core/validation.h"
 #include "quillcompiler/exceptions.h"

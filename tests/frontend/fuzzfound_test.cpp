@@ -12,7 +12,7 @@ using quill::compiler::InvalidGraphDefinition;
 
 using FuzzFound = FrontEndFixture;
 
-// A specification that names a member inside an array does not parse: it is an illegal path,
+// A signature that names a member inside an array does not parse: it is an illegal path,
 // not an internal error.
 TEST_F(FuzzFound, MemberNamesInsideArraysAreIllegalPaths) {
     struct Case {

@@ -123,7 +123,7 @@ TEST_F(NodeDispatchTest, PolymorphicSolverCallsItsSpecialisation) {
     const auto lDispatch = ClassifyNodeFunction(FunctionOfNode("AddAny"));
     ASSERT_TRUE(lDispatch.mSolver.IsValid());
     EXPECT_TRUE(lDispatch.mSolver.IsConcrete());
-    EXPECT_EQ(lDispatch.mSolver.GetSolveSpecification(0), "add|.|.|.");
+    EXPECT_EQ(lDispatch.mSolver.GetSolveSignature(0), "add|.|.|.");
     // The node's ports are the specialisation's: the ones a polymorphic port resolves to.
     const dm::FunctionAccessor lPolymorphic = FunctionOfNode("AddAny");
     const auto lPorts = lDispatch.mFunction.GetInputPorts();

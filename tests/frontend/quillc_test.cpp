@@ -55,9 +55,9 @@ void ExpectOnlyTaggedLines(const std::string& in_err) {
     }
 }
 
-// A solver whose solve specification names a member that its input does not have, and a
-// compound that calls it: the front end reports the specification.
-constexpr char kBadSpecificationLibrary[] = R"({"items": [
+// A solver whose solve signature names a member that its input does not have, and a
+// compound that calls it: the front end reports the signature.
+constexpr char kBadSignatureLibrary[] = R"({"items": [
   {"kind": "solver", "name": "Half", "inputs": [{"name": "a", "type": "Float"}],
    "outputs": [{"name": "r", "type": "Float"}], "solve": ["half|nosuch|."]},
   {"kind": "compound", "name": "UsesHalf", "inputs": [{"name": "a", "type": "Float"}],
@@ -160,7 +160,7 @@ TEST_F(QuillcCompile, TheExamplesUseEveryKindOfNode) {
                 if (lFunction.IsCompound())
                     lSeen.insert(lFunction.GetCompoundAccessor().IsLooping() ? "loop" : "compound");
                 else if (lSolver.IsValid())
-                    lSeen.insert(lSolver.GetSolveFunctionCount() == 1 && lSolver.GetSolveSpecification(0) == "getlocalparam"
+                    lSeen.insert(lSolver.GetSolveFunctionCount() == 1 && lSolver.GetSolveSignature(0) == "getlocalparam"
                                      ? "local parameter"
                                      : "solver");
                 else
@@ -175,7 +175,7 @@ TEST_F(QuillcCompile, TheExamplesUseEveryKindOfNode) {
 
 TEST_F(QuillcCompile, ExitCodesOfFailures) {
     const auto lMalformed = WriteText("malformed.json", R"({"types": [)");
-    const auto lBadSpecification = WriteText("badspec.json", kBadSpecificationLibrary);
+    const auto lBadSignature = WriteText("badsignature.json", kBadSignatureLibrary);
     const auto lDisconnected = WriteText("disconnected.json", kDisconnectedLibrary);
     // A regular file where the Graphviz directory should be made.
     const auto lNotADirectory = WriteText("notadirectory", "");
@@ -188,8 +188,8 @@ TEST_F(QuillcCompile, ExitCodesOfFailures) {
         {Quoted(lMalformed) + " CountUp", 2, "error: cannot load "},
         {Quoted(TemporaryPath("missing.json")) + " CountUp", 2, "error: cannot load "},
         {Quoted(kItemsExample) + " NoSuchItem", 2, "error: no item named \"NoSuchItem\""},
-        {Quoted(lBadSpecification) + " UsesHalf", 1, "error: Invalid solver definition for Compounds{UsesHalf}"},
-        {Quoted(lBadSpecification) + " UsesHalf", 1, "error: Failed to compile UsesHalf"},
+        {Quoted(lBadSignature) + " UsesHalf", 1, "error: Invalid solver definition for Compounds{UsesHalf}"},
+        {Quoted(lBadSignature) + " UsesHalf", 1, "error: Failed to compile UsesHalf"},
         {Quoted(lDisconnected) + " Unfed", 1, "error: Disconnected input for port <> node Compounds{Unfed}.Nodes{ silent (id=10) }"},
         {Quoted(kItemsExample) + " Math/Add", 1, "error: Ambiguous type for input interface port a (a) of compound"},
         {Quoted(kItemsExample) + " CountUp --dot " + Quoted(lNotADirectory / "dot"), 2, "error: cannot create "},
@@ -208,7 +208,7 @@ TEST_F(QuillcCompile, ExitCodesOfFailures) {
         if (lCase.mExitCode == 1)
             ExpectOnlyTaggedLines(lRun.mErr);
     }
-    for (const auto& lPath : {lMalformed, lBadSpecification, lDisconnected, lNotADirectory})
+    for (const auto& lPath : {lMalformed, lBadSignature, lDisconnected, lNotADirectory})
         std::filesystem::remove(lPath);
 }
 

@@ -59,9 +59,9 @@ std::vector<std::string> PortTexts(const core::Operator* in_pOperator) {
     return lTexts;
 }
 
-class SpecificationTest : public FrontEndFixture {};
+class SignatureTest : public FrontEndFixture {};
 
-TEST_F(SpecificationTest, ParsesGroupsIntoMasks) {
+TEST_F(SignatureTest, ParsesGroupsIntoMasks) {
     dm::LibraryBuilder b;
     DeclareTypes(b);
     ASSERT_NO_FATAL_FAILURE(Load(b));
@@ -146,7 +146,7 @@ protected:
     bool mThrew = false;
 };
 
-TEST_F(SolverBuildTest, RejectedSpecificationsAreReported) {
+TEST_F(SolverBuildTest, RejectedSignaturesAreReported) {
     struct Case {
         Declare mDeclare;
         const char* mFunction;

@@ -79,7 +79,7 @@ void ReadFunction(ItemLibraryAccessor in_library, const FunctionAccessor& in_rFu
         for (const PortAccessor& port : ports)
             ReadPort(port, 0);
     const SolverAccessor solver = in_rFunction.GetSolverAccessor();
-    solver.GetResolvedSpecialization().GetInitSpecification();
+    solver.GetResolvedSpecialization().GetInitSignature();
     for (const PortAccessor& port : solver.GetInputPorts())
         solver.GetMatchingPort(port).GetTypeDescriptor();
     const CompoundAccessor compound = in_rFunction.GetCompoundAccessor();

@@ -391,12 +391,12 @@ TEST_F(DataModelItems, Connections) {
 TEST_F(DataModelItems, SolversAndPolymorphicSolvers) {
     const SolverAccessor scale = Function("Scale").GetSolverAccessor();
     ASSERT_TRUE(scale.IsConcrete());
-    EXPECT_EQ(scale.GetInitSpecification(), "init|.|.");
+    EXPECT_EQ(scale.GetInitSignature(), "init|.|.");
     ASSERT_EQ(scale.GetSolveFunctionCount(), 2u);
-    EXPECT_EQ(scale.GetSolveSpecification(0), "solve|^.|.|x,y");
-    EXPECT_EQ(scale.GetSolveSpecification(1), "solve2");
-    EXPECT_EQ(scale.GetSolveSpecification(2), "");
-    EXPECT_EQ(scale.GetTermSpecification(), "term|.");
+    EXPECT_EQ(scale.GetSolveSignature(0), "solve|^.|.|x,y");
+    EXPECT_EQ(scale.GetSolveSignature(1), "solve2");
+    EXPECT_EQ(scale.GetSolveSignature(2), "");
+    EXPECT_EQ(scale.GetTermSignature(), "term|.");
     EXPECT_EQ(scale.GetLibraryText(), "mylib");
     EXPECT_EQ(scale.GetWorkingSpaceType(), mLibrary->FindTypeID("Pair"));
     EXPECT_FALSE(scale.GetMetadataValue("deterministic").GetBoolValueWithDefault(true));

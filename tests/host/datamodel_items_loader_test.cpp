@@ -78,7 +78,7 @@ TEST(DataModelItemsLoader, UserTextIsStoredAsGiven) {
     std::string name;
     library.GetItemName(solver, name, true, nullptr);
     EXPECT_EQ(name, "../../etc/passwd; rm -rf /");
-    EXPECT_EQ(solver.GetSolveSpecification(0), "$(touch x)|.");
+    EXPECT_EQ(solver.GetSolveSignature(0), "$(touch x)|.");
     EXPECT_EQ(solver.GetInputPorts()[0].GetNameText(true), "a b/c");
     EXPECT_EQ(solver.GetInputPorts()[0].GetDefaultValue().GetStringValueWithDefault(""), "%1% %s");
 }

@@ -262,7 +262,7 @@ std::string TextRule(const std::string& in_what) {
            std::to_string(detail::kMaxTextLength) + " bytes";
 }
 
-// Specification and library texts may be empty.
+// Signature and library texts may be empty.
 void CheckText(const std::string& in_text, const std::string& in_path, const std::string& in_what) {
     if (!in_text.empty() && !detail::IsPlainText(in_text))
         Fail(in_path, in_what + " must be a text without control characters, at most " +
@@ -433,11 +433,11 @@ private:
     void FillSolver(const Declaration& in_rItem, detail::SolverItem& io_rSolver) {
         const std::string& path = in_rItem.mPath;
         if (in_rItem.mInit)
-            CheckText(*in_rItem.mInit, path + "/init", "an init specification");
+            CheckText(*in_rItem.mInit, path + "/init", "an init signature");
         for (std::size_t i = 0; i < in_rItem.mSolves.size(); ++i)
-            CheckText(in_rItem.mSolves[i], path + "/solve/" + std::to_string(i), "a solve specification");
+            CheckText(in_rItem.mSolves[i], path + "/solve/" + std::to_string(i), "a solve signature");
         if (in_rItem.mTerm)
-            CheckText(*in_rItem.mTerm, path + "/term", "a term specification");
+            CheckText(*in_rItem.mTerm, path + "/term", "a term signature");
         if (in_rItem.mLibrary)
             CheckText(*in_rItem.mLibrary, path + "/library", "a library text");
         io_rSolver.mInit = in_rItem.mInit.value_or("");

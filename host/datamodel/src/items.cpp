@@ -284,12 +284,12 @@ CSimpleValue SolverAccessor::GetMetadataValue(const std::string& in_rKey) const 
     return found != function->mMetadata.end() ? found->second : CSimpleValue();
 }
 
-std::string SolverAccessor::GetInitSpecification() const {
+std::string SolverAccessor::GetInitSignature() const {
     const auto* solver = ItemOf<detail::SolverItem>(*this);
     return solver != nullptr ? solver->mInit : std::string();
 }
 
-std::string SolverAccessor::GetTermSpecification() const {
+std::string SolverAccessor::GetTermSignature() const {
     const auto* solver = ItemOf<detail::SolverItem>(*this);
     return solver != nullptr ? solver->mTerm : std::string();
 }
@@ -299,7 +299,7 @@ std::uint64_t SolverAccessor::GetSolveFunctionCount() const {
     return solver != nullptr ? solver->mSolves.size() : 0;
 }
 
-std::string SolverAccessor::GetSolveSpecification(std::uint64_t in_index) const {
+std::string SolverAccessor::GetSolveSignature(std::uint64_t in_index) const {
     const auto* solver = ItemOf<detail::SolverItem>(*this);
     return solver != nullptr && in_index < solver->mSolves.size() ? solver->mSolves[in_index] : std::string();
 }

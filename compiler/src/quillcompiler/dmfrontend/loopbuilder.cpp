@@ -10,7 +10,7 @@
 #include "quillcompiler/core/parameterdata.h"
 #include "quillcompiler/core/parameterrecord.h"
 #include "quillcompiler/core/portconnection.h"
-#include "quillcompiler/core/specialoperatorbuilders.h"
+#include "quillcompiler/core/fixedportoperatorbuilders.h"
 #include "quillcompiler/core/typetable.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/dmfrontend/nodebuilders.h"

@@ -153,7 +153,7 @@ public:
     // Reads "name|group|group..." (each group "^"-prefixable, sub-paths separated by ","). Slots
     // with a null datum take no group. False when a sub-path does not parse in its datum's type or
     // the sub-paths of one group nest.
-    static bool ParseFunctionSpecification(const std::string& in_rSpecification, std::string& out_rFunctionName,
+    static bool ParseFunctionSpecification(const std::string& in_rSignature, std::string& out_rFunctionName,
                                            std::size_t in_uSlotCount, const core::HData* in_pData,
                                            core::Mask* out_pMasks, std::uint8_t* out_pReferenceTokens,
                                            const std::string& in_rDefaultText);

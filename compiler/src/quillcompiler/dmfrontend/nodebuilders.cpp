@@ -11,7 +11,7 @@
 #include "quillcompiler/core/getdataoperator.h"
 #include "quillcompiler/core/setdataoperator.h"
 #include "quillcompiler/core/sharelocalparameteroperator.h"
-#include "quillcompiler/core/specialoperatorbuilders.h"
+#include "quillcompiler/core/fixedportoperatorbuilders.h"
 #include "quillcompiler/core/typetable.h"
 #include "quillcompiler/dmfrontend/bindnodebuilder.h"
 #include "quillcompiler/dmfrontend/nodekind.h"

@@ -55,7 +55,7 @@ NodeDispatch ClassifyNodeFunction(const dm::FunctionAccessor& in_rFunction) {
         lResult.mKind = NodeKindFromName(lName);
         return lResult;
     }
-    lResult.mFirstSolve = lSolver.GetSolveSpecification(0);
+    lResult.mFirstSolve = lSolver.GetSolveSignature(0);
     const std::uint64_t lSolveCount = lSolver.GetSolveFunctionCount();
     if ((lSolveCount == 1 && lResult.mFirstSolve == "getlocalparam") ||
         Contains(lResult.mFirstSolve, kLocalResourceMarker)) {
@@ -64,7 +64,7 @@ NodeDispatch ClassifyNodeFunction(const dm::FunctionAccessor& in_rFunction) {
         return lResult;
     }
     if (lSolver.IsConcrete()) {
-        lResult.mKind = lSolver.GetInitSpecification().empty() && lSolveCount == 0 ? ENodeKind::Copy
+        lResult.mKind = lSolver.GetInitSignature().empty() && lSolveCount == 0 ? ENodeKind::Copy
                                                                                   : ENodeKind::SolverCall;
         lResult.mSolver = lSolver;
         return lResult;

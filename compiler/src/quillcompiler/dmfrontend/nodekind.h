@@ -27,7 +27,7 @@ enum class ENodeKind {
 ENodeKind NodeKindFromName(std::string_view in_name);
 
 // The kind of the function a node instantiates, with the solver it calls and the solver's first
-// solve specification. A resolved polymorphic solver is replaced, as function and as solver, by
+// solve signature. A resolved polymorphic solver is replaced, as function and as solver, by
 // its specialisation.
 struct NodeDispatch {
     ENodeKind mKind = ENodeKind::Ambiguous;
@@ -38,7 +38,7 @@ struct NodeDispatch {
 
 NodeDispatch ClassifyNodeFunction(const datamodel::FunctionAccessor& in_rFunction);
 
-// The local parameter a fetch node reads: named in its first solve specification after
+// The local parameter a fetch node reads: named in its first solve signature after
 // "::GetLocalResource_" (up to the next "::solve", or to the end of the text when there is none),
 // else by the display name of its first output port.
 std::string GetLocalParameterName(const std::string& in_rFirstSolve, const datamodel::PortAccessor& in_rFirstOutput);

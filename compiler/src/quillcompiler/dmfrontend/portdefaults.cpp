@@ -8,7 +8,7 @@
 #include "quillcompiler/core/portconnection.h"
 #include "quillcompiler/core/referenceoperators.h"
 #include "quillcompiler/core/simdcontainertype.h"
-#include "quillcompiler/core/specialoperatorbuilders.h"
+#include "quillcompiler/core/fixedportoperatorbuilders.h"
 #include "quillcompiler/core/typerecord.h"
 #include "quillcompiler/core/typetable.h"
 #include "quillcompiler/dmfrontend/connectionbuilders.h"

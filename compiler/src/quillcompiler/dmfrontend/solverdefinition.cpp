@@ -82,13 +82,13 @@ bool ParseGroup(const std::string& in_rGroup, core::Mask& io_rMask) {
 
 } // namespace
 
-bool MemoryModelFrontEnd::ParseFunctionSpecification(const std::string& in_rSpecification,
+bool MemoryModelFrontEnd::ParseFunctionSpecification(const std::string& in_rSignature,
                                                      std::string& out_rFunctionName, std::size_t in_uSlotCount,
                                                      const core::HData* in_pData, core::Mask* out_pMasks,
                                                      std::uint8_t* out_pReferenceTokens,
                                                      const std::string& in_rDefaultText) {
-    const std::size_t lFirstBar = in_rSpecification.find('|');
-    out_rFunctionName = in_rSpecification.substr(0, lFirstBar);
+    const std::size_t lFirstBar = in_rSignature.find('|');
+    out_rFunctionName = in_rSignature.substr(0, lFirstBar);
     for (std::size_t i = 0; i < in_uSlotCount; ++i) {
         if (!in_pData[i])
             continue;
@@ -97,7 +97,7 @@ bool MemoryModelFrontEnd::ParseFunctionSpecification(const std::string& in_rSpec
     }
     std::string lGroups;
     if (lFirstBar != std::string::npos)
-        lGroups = in_rSpecification.substr(lFirstBar);
+        lGroups = in_rSignature.substr(lFirstBar);
     else if (!in_rDefaultText.empty() && in_rDefaultText.front() == '|')
         lGroups = in_rDefaultText;
     else
@@ -155,9 +155,9 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
         lWorkspace->SetMemberData(true);
     }
 
-    const std::string lInitSpecification = lSolver.GetInitSpecification();
+    const std::string lInitSignature = lSolver.GetInitSignature();
     const std::uint64_t lSolveCount = lSolver.GetSolveFunctionCount();
-    if (lInitSpecification.empty() && lSolveCount == 0)
+    if (lInitSignature.empty() && lSolveCount == 0)
         ReportWarning(boost::str(boost::format("Solver %1% has no code.") % lDisplayName()));
 
     core::CallSolverOptions lOptions;
@@ -183,7 +183,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
     const auto lEmpty = [](const core::HData& in_data) { return core::Mask(in_data->GetType()); };
 
     // Init call: reads the input, writes the working space.
-    if (lInitSpecification.empty()) {
+    if (lInitSignature.empty()) {
         if (lWorkspace)
             ReportWarning(boost::str(boost::format("Solver %1% specifies a working space but no Init function.") %
                                      lDisplayName()));
@@ -191,7 +191,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
         const core::HData lData[2] = {in_input, lWorkspace};
         core::Mask lMasks[2];
         std::uint8_t lTokens[2] = {0, 0};
-        lParse(lInitSpecification, 2, lData, lMasks, lTokens);
+        lParse(lInitSignature, 2, lData, lMasks, lTokens);
         core::OperatorBuildResult lCall =
             core::CreateCallSolverOperator(&lContext, in_rName.WithElement(sharedstring("_init_")), lFunctionName,
                                            lLibraryText, lOptions, {}, {}, {});
@@ -228,7 +228,7 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
             const core::HData lData[3] = {in_input, lWorkspace, in_output};
             core::Mask lMasks[3];
             std::uint8_t lTokens[3] = {0, 0, 0};
-            lParse(lSolver.GetSolveSpecification(i), 3, lData, lMasks, lTokens);
+            lParse(lSolver.GetSolveSignature(i), 3, lData, lMasks, lTokens);
             core::OperatorBuildResult lCall =
                 core::CreateCallSolverOperator(&lContext, in_rName, lFunctionName, lLibraryText, lOptions, {}, {}, {});
             for (std::size_t s = 0; s < 3; ++s) {
@@ -250,12 +250,12 @@ bool MemoryModelFrontEnd::BuildSolverDefinition(FunctionBuildState&, const core:
     }
 
     // Term call: reads and writes the working space.
-    const std::string lTermSpecification = lSolver.GetTermSpecification();
-    if (!lTermSpecification.empty()) {
+    const std::string lTermSignature = lSolver.GetTermSignature();
+    if (!lTermSignature.empty()) {
         const core::HData lData[1] = {lWorkspace};
         core::Mask lMasks[1];
         std::uint8_t lTokens[1] = {0};
-        lParse(lTermSpecification, 1, lData, lMasks, lTokens);
+        lParse(lTermSignature, 1, lData, lMasks, lTokens);
         if (lTokens[0] != 0) {
             ReportWarning(boost::str(
                 boost::format("Warning; ^ reference token ignored for term solver %1% (%2%). Illegal path. ") %

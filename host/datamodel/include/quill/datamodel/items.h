@@ -55,11 +55,11 @@ public:
     PortAccessor GetMatchingPort(const PortAccessor& in_rPort) const;
     // The metadata value of a key; an unset value when the solver has none.
     CSimpleValue GetMetadataValue(const std::string& in_rKey) const;
-    std::string GetInitSpecification() const;
-    std::string GetTermSpecification() const;
+    std::string GetInitSignature() const;
+    std::string GetTermSignature() const;
     std::uint64_t GetSolveFunctionCount() const;
-    // Solve specification i (empty past the end).
-    std::string GetSolveSpecification(std::uint64_t in_index) const;
+    // Solve signature i (empty past the end).
+    std::string GetSolveSignature(std::uint64_t in_index) const;
     std::string GetLibraryText() const;
     // The working-space type item; invalid when there is none.
     ItemID GetWorkingSpaceType() const;

@@ -110,7 +110,7 @@ public:
     // The JSON pointer of the declaration in error messages (default "/items/<n>").
     ItemBuilder At(std::string in_path);
 
-    // Solvers: the specification texts, the library text and the working-space type.
+    // Solvers: the signature texts, the library text and the working-space type.
     ItemBuilder Init(std::string in_text);
     ItemBuilder Solve(std::string in_text);
     ItemBuilder Term(std::string in_text);

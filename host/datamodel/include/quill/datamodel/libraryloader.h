@@ -13,7 +13,7 @@ inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxLibraryNestingDepth = 32;
 inline constexpr std::size_t kMaxLibraryTypes = 65536;
 inline constexpr std::size_t kMaxLibraryItems = 65536;
-// Members, parameters, enum values, IsA parents of one type; ports, solve specifications,
+// Members, parameters, enum values, IsA parents of one type; ports, solve signatures,
 // metadata keys, include files and paths of one item.
 inline constexpr std::size_t kMaxLibraryListEntries = 4096;
 // Nodes and connections of one compound.

@@ -1,4 +1,4 @@
-#include "quillcompiler/core/specialoperatorbuilders.h"
+#include "quillcompiler/core/fixedportoperatorbuilders.h"
 
 #include <vector>
 
