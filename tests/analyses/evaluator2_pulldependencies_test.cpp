@@ -25,29 +25,6 @@ std::string GroupName(const core::CallGroup* in_pGroup) {
 
 class PullDependenciesTest : public evaluator2test::Evaluator2Fixture {
 protected:
-    core::Data* Value(const char* in_pName, const core::Type& in_rType) {
-        return new core::Data(graphtest::Id(in_pName), in_rType, G());
-    }
-    core::Data* Resource(const char* in_pName) {
-        auto* lGet = new core::GetResourceOperator(graphtest::Id(in_pName), core::MakeParameterRecord(in_pName, T("Float")),
-                                                   G());
-        core::Data* lValue = Value(in_pName, T("Float"));
-        link(lGet, "value", lValue);
-        return lValue;
-    }
-    graphtest::TestOperator* Plain(const char* in_pName, const std::vector<core::Data*>& in_inputs, core::Data* in_pOut) {
-        graphtest::TestOperator* lOperator = MakeOperator(in_pName, {});
-        for (std::size_t i = 0; i < in_inputs.size(); ++i) {
-            const std::string lPort = "in" + std::to_string(i);
-            lOperator->AddPort(new core::OperatorInputPort(lPort.c_str(), in_inputs[i]->GetType()));
-            link(lOperator, lPort, in_inputs[i]);
-        }
-        if (in_pOut != nullptr) {
-            lOperator->AddPort(new core::OperatorOutputPort("out", in_pOut->GetType()));
-            link(lOperator, "out", in_pOut);
-        }
-        return lOperator;
-    }
     core::Type Functor(const std::vector<const char*>& in_parameters) {
         std::vector<core::ParameterRecordRef> lParameters;
         for (const char* lName : in_parameters)

@@ -38,40 +38,6 @@ std::string ResourceText(const core::ResourceDependencyMask& in_rMask) {
 
 class ResourceDependenciesTest : public evaluator2test::Evaluator2Fixture {
 protected:
-    // A datum of the type holding the resource %name (of the type).
-    core::Data* Resource(const char* in_pName, const core::Type& in_rType) {
-        auto* lGet = new core::GetResourceOperator(graphtest::Id(in_pName), core::MakeParameterRecord(in_pName, in_rType),
-                                                   G());
-        core::Data* lValue = new core::Data(graphtest::Id(in_pName), in_rType, G());
-        link(lGet, "value", lValue);
-        return lValue;
-    }
-    core::Data* Resource(const char* in_pName, const std::string& in_type = "Float") {
-        return Resource(in_pName, T(in_type));
-    }
-    // A plain operator reading the inputs and writing in_pOut (at the path).
-    graphtest::TestOperator* Plain(const char* in_pName, const std::vector<core::Data*>& in_inputs, core::Data* in_pOut,
-                                   const std::string& in_outPath = "*") {
-        graphtest::TestOperator* lOperator = MakeOperator(in_pName, {});
-        for (std::size_t i = 0; i < in_inputs.size(); ++i) {
-            const std::string lPort = "in" + std::to_string(i);
-            lOperator->AddPort(new core::OperatorInputPort(lPort.c_str(), in_inputs[i]->GetType()));
-            link(lOperator, lPort, in_inputs[i]);
-        }
-        const core::Type lOutType =
-            core::Type(in_pOut->GetType().GetTable(), in_pOut->GetType().GetSubType(PathIn(in_pOut, in_outPath)));
-        lOperator->AddPort(new core::OperatorOutputPort("out", lOutType));
-        link(lOperator, "out", in_pOut, in_outPath);
-        return lOperator;
-    }
-    core::Data* Value(const char* in_pName, const core::Type& in_rType) {
-        return new core::Data(graphtest::Id(in_pName), in_rType, G());
-    }
-    // A functor returning Float with one Float parameter %x (as the data model names it).
-    core::Type FunctorOfX() {
-        return T("Float").MakeFunctorTypeOneParameter(core::MakeParameterRecord("x", T("Float"))).GetType();
-    }
-
     // The port's entry and the operator's set: "{...} / %a,%b".
     std::string Run(const core::Port* in_pPort, const core::Operator* in_pOperator) {
         core::ResourceSetPool lPool;

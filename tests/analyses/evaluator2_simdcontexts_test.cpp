@@ -20,19 +20,6 @@ using graphtest::Tag;
 
 class SIMDContextsTest : public evaluator2test::Evaluator2Fixture {
 protected:
-    // A plain operator reading the inputs and writing the output.
-    graphtest::TestOperator* Plain(const char* in_pName, const std::vector<core::Data*>& in_inputs, core::Data* in_pOut) {
-        graphtest::TestOperator* lOperator = MakeOperator(in_pName, {});
-        for (std::size_t i = 0; i < in_inputs.size(); ++i) {
-            const std::string lPort = "in" + std::to_string(i);
-            lOperator->AddPort(MakePort(In(lPort, in_inputs[i]->GetType().GetName())));
-            link(lOperator, lPort, in_inputs[i]);
-        }
-        lOperator->AddPort(MakePort(Out("out", in_pOut->GetType().GetName())));
-        link(lOperator, "out", in_pOut);
-        return lOperator;
-    }
-
     // "fill:access,access; fill2:" per entry of the access map, or the container error.
     std::string Run() {
         core::SIMDContextSetPool lPool;

@@ -5,10 +5,13 @@
 // direction.
 
 #include <string>
+#include <vector>
 
 #include "analyses/evaluatorfixture.h"
 #include "quillcompiler/core/graph.h"
+#include "quillcompiler/core/getresourceoperator.h"
 #include "quillcompiler/core/operator.h"
+#include "quillcompiler/core/operatorportkinds.h"
 #include "quillcompiler/core/simdscopeconverter.h"
 #include "quillcompiler/exceptions.h"
 
@@ -50,6 +53,42 @@ protected:
     }
     core::ParameterData* OutputOf(const char* in_pName, const std::string& in_type) {
         return MakeParameter(in_pName, in_type, "{(root)}", "{}");
+    }
+    core::Data* Value(const char* in_pName, const core::Type& in_rType) {
+        return new core::Data(graphtest::Id(in_pName), in_rType, G());
+    }
+    // A datum of the type holding the resource %name (of the type), written by its
+    // GetResourceOperator.
+    core::Data* Resource(const char* in_pName, const core::Type& in_rType) {
+        auto* lGet = new core::GetResourceOperator(graphtest::Id(in_pName), core::MakeParameterRecord(in_pName, in_rType),
+                                                   G());
+        core::Data* lValue = Value(in_pName, in_rType);
+        link(lGet, "value", lValue);
+        return lValue;
+    }
+    core::Data* Resource(const char* in_pName, const std::string& in_type = "Float") {
+        return Resource(in_pName, T(in_type));
+    }
+    // A plain operator reading the inputs and, unless in_pOut is null, writing in_pOut at the path.
+    graphtest::TestOperator* Plain(const char* in_pName, const std::vector<core::Data*>& in_inputs, core::Data* in_pOut,
+                                   const std::string& in_outPath = "*") {
+        graphtest::TestOperator* lOperator = MakeOperator(in_pName, {});
+        for (std::size_t i = 0; i < in_inputs.size(); ++i) {
+            const std::string lPort = "in" + std::to_string(i);
+            lOperator->AddPort(new core::OperatorInputPort(lPort.c_str(), in_inputs[i]->GetType()));
+            link(lOperator, lPort, in_inputs[i]);
+        }
+        if (in_pOut != nullptr) {
+            const core::Type lOutType(in_pOut->GetType().GetTable(),
+                                      in_pOut->GetType().GetSubType(PathIn(in_pOut, in_outPath)));
+            lOperator->AddPort(new core::OperatorOutputPort("out", lOutType));
+            link(lOperator, "out", in_pOut, in_outPath);
+        }
+        return lOperator;
+    }
+    // A functor returning Float with one Float parameter %x.
+    core::Type FunctorOfX() {
+        return T("Float").MakeFunctorTypeOneParameter(core::MakeParameterRecord("x", T("Float"))).GetType();
     }
     // Opens the container of in_pFrom's type; in_pTo receives the elements.
     core::SIMDScopeConverter* Access(const char* in_pName, core::Data* in_pFrom, core::Data* in_pTo) {

@@ -95,34 +95,6 @@ std::string Failure(const char* in_pStage, int in_code) {
 
 class PipelineTest : public evaluator2test::Evaluator2Fixture {
 protected:
-    core::Data* Value(const char* in_pName, const core::Type& in_rType) {
-        return new core::Data(graphtest::Id(in_pName), in_rType, G());
-    }
-    // A datum holding the resource %name, written by its GetResourceOperator.
-    core::Data* Resource(const char* in_pName, const std::string& in_type = "Float") {
-        auto* lGet = new core::GetResourceOperator(graphtest::Id(in_pName),
-                                                   core::MakeParameterRecord(in_pName, T(in_type)), G());
-        core::Data* lValue = Value(in_pName, T(in_type));
-        link(lGet, "value", lValue);
-        return lValue;
-    }
-    // A plain operator reading the inputs and writing the output.
-    graphtest::TestOperator* Plain(const char* in_pName, const std::vector<core::Data*>& in_inputs, core::Data* in_pOut) {
-        graphtest::TestOperator* lOperator = MakeOperator(in_pName, {});
-        for (std::size_t i = 0; i < in_inputs.size(); ++i) {
-            const std::string lPort = "in" + std::to_string(i);
-            lOperator->AddPort(new core::OperatorInputPort(lPort.c_str(), in_inputs[i]->GetType()));
-            link(lOperator, lPort, in_inputs[i]);
-        }
-        lOperator->AddPort(new core::OperatorOutputPort("out", in_pOut->GetType()));
-        link(lOperator, "out", in_pOut);
-        return lOperator;
-    }
-    // A functor returning Float with one Float parameter %x.
-    core::Type FunctorOfX() {
-        return T("Float").MakeFunctorTypeOneParameter(core::MakeParameterRecord("x", T("Float"))).GetType();
-    }
-
     // Both orders; "" when every evaluation answered 0 and gave every operator a condition, else
     // the first failure (a code, a missing condition or the text of what was raised).
     std::string RunPipeline(PipelineResults& io_rResults) {
