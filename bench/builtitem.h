@@ -9,8 +9,8 @@
 
 #include "quill/datamodel/itemlibrary.h"
 #include "quillcompiler/compilecontext.h"
-#include "quillcompiler/core/graph.h"
-#include "quillcompiler/core/validation.h"
+#include "quillcompiler/core/graph/graph.h"
+#include "quillcompiler/core/graph/validation.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/errorreporter.h"
 

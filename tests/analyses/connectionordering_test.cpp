@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graph/graphfixture.h"
-#include "quillcompiler/core/connectionordering.h"
+#include "quillcompiler/core/analysis/connectionordering.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "analyses/evaluator2fixture.h"
-#include "quillcompiler/core/conditionaloperators.h"
-#include "quillcompiler/core/copyoperator.h"
-#include "quillcompiler/core/evalfunctoroperator.h"
-#include "quillcompiler/core/functortype.h"
-#include "quillcompiler/core/getresourceoperator.h"
-#include "quillcompiler/core/resourcedependencies.h"
+#include "quillcompiler/core/graph/conditionaloperators.h"
+#include "quillcompiler/core/graph/copyoperator.h"
+#include "quillcompiler/core/graph/evalfunctoroperator.h"
+#include "quillcompiler/core/values/functortype.h"
+#include "quillcompiler/core/graph/getresourceoperator.h"
+#include "quillcompiler/core/analysis/resourcedependencyevaluator.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "analyses/evaluator2fixture.h"
-#include "quillcompiler/core/simdcontextevaluator.h"
-#include "quillcompiler/core/simdscopeconverter.h"
+#include "quillcompiler/core/analysis/simdcontextevaluator.h"
+#include "quillcompiler/core/graph/simdscopeconverter.h"
 
 namespace {
 

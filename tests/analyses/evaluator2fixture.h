@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "analyses/evaluatorfixture.h"
-#include "quillcompiler/core/graph.h"
-#include "quillcompiler/core/getresourceoperator.h"
-#include "quillcompiler/core/operator.h"
-#include "quillcompiler/core/operatorportkinds.h"
-#include "quillcompiler/core/simdscopeconverter.h"
+#include "quillcompiler/core/graph/graph.h"
+#include "quillcompiler/core/graph/getresourceoperator.h"
+#include "quillcompiler/core/graph/operator.h"
+#include "quillcompiler/core/graph/operatorportkinds.h"
+#include "quillcompiler/core/graph/simdscopeconverter.h"
 #include "quillcompiler/exceptions.h"
 
 namespace evaluator2test {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "analyses/evaluatorfixture.h"
-#include "quillcompiler/core/copyoperator.h"
-#include "quillcompiler/core/datadependencies.h"
-#include "quillcompiler/core/executionconditions.h"
+#include "quillcompiler/core/graph/copyoperator.h"
+#include "quillcompiler/core/analysis/datadependencyevaluator.h"
+#include "quillcompiler/core/analysis/executionconditionevaluator.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "analyses/evaluatorfixture.h"
-#include "quillcompiler/core/copyoperator.h"
-#include "quillcompiler/core/executionconditions.h"
+#include "quillcompiler/core/graph/copyoperator.h"
+#include "quillcompiler/core/analysis/executionconditionevaluator.h"
 
 namespace {
 

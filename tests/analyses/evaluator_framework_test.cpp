@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analyses/evaluatorfixture.h"
-#include "quillcompiler/core/baseevaluator.h"
+#include "quillcompiler/core/analysis/baseevaluator.h"
 #include "quillcompiler/exceptions.h"
 
 namespace {

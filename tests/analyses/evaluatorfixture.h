@@ -8,8 +8,8 @@
 
 #include "analyses/traversalfixture.h"
 #include "core/masktestsupport.h"
-#include "quillcompiler/core/executionconditionmap.h"
-#include "quillcompiler/core/payloadmasks.h"
+#include "quillcompiler/core/analysis/executionconditionmap.h"
+#include "quillcompiler/core/analysis/payloadmasks.h"
 
 namespace evaluatortest {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analyses/traversalfixture.h"
-#include "quillcompiler/core/traversalmarks.h"
+#include "quillcompiler/core/graph/traversalmarks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "analyses/traversalfixture.h"
 #include "core/typefixture.h"
-#include "quillcompiler/core/traversalmarks.h"
+#include "quillcompiler/core/graph/traversalmarks.h"
 
 namespace {
 

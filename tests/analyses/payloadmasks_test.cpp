@@ -9,8 +9,8 @@
 
 #include "core/masktestsupport.h"
 #include "core/typefixture.h"
-#include "quillcompiler/core/connectionordering.h"
-#include "quillcompiler/core/payloadmasks.h"
+#include "quillcompiler/core/analysis/connectionordering.h"
+#include "quillcompiler/core/analysis/payloadmasks.h"
 
 namespace quill::compiler::core {
 // Condition masks as texts, "{a:1, b:3}".

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "analyses/evaluator2fixture.h"
-#include "quillcompiler/core/conditionaloperators.h"
-#include "quillcompiler/core/datadependencies.h"
-#include "quillcompiler/core/evalfunctoroperator.h"
-#include "quillcompiler/core/executionconditions.h"
-#include "quillcompiler/core/functortype.h"
-#include "quillcompiler/core/getresourceoperator.h"
-#include "quillcompiler/core/pulldependencies.h"
-#include "quillcompiler/core/resourcedependencies.h"
-#include "quillcompiler/core/simdcontextevaluator.h"
-#include "quillcompiler/core/simdscopeconverter.h"
+#include "quillcompiler/core/graph/conditionaloperators.h"
+#include "quillcompiler/core/analysis/datadependencyevaluator.h"
+#include "quillcompiler/core/graph/evalfunctoroperator.h"
+#include "quillcompiler/core/analysis/executionconditionevaluator.h"
+#include "quillcompiler/core/values/functortype.h"
+#include "quillcompiler/core/graph/getresourceoperator.h"
+#include "quillcompiler/core/analysis/pulldependencyevaluator.h"
+#include "quillcompiler/core/analysis/resourcedependencyevaluator.h"
+#include "quillcompiler/core/analysis/simdcontextevaluator.h"
+#include "quillcompiler/core/graph/simdscopeconverter.h"
 
 // The evaluations run one after the other on the same graph, in the orders the compiler uses:
 // preconditioning (execution, SIMD contexts, execution, resources, pulls) and optimisation

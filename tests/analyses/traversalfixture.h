@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graph/graphfixture.h"
-#include "quillcompiler/core/graphtraverser.h"
+#include "quillcompiler/core/analysis/graphtraverser.h"
 
 namespace traversaltest {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "quillcompiler/backend/vmbackend/platformbinarywriter.h"
+#include "quillcompiler/core/values/platformbinarywriter.h"
 #include "quillcompiler/datavalue.h"
 #include "rho4/database.h"
 #include "rho4/uids.h"

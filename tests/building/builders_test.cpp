@@ -1,11 +1,11 @@
 #include "building/buildingfixture.h"
-#include "quillcompiler/core/constants.h"
-#include "quillcompiler/core/copies.h"
-#include "quillcompiler/core/operatorbuilders.h"
-#include "quillcompiler/core/solverdescription.h"
-#include "quillcompiler/core/fixedportoperatorbuilders.h"
-#include "quillcompiler/core/typetable.h"
-#include "quillcompiler/core/validation.h"
+#include "quillcompiler/core/graph/constants.h"
+#include "quillcompiler/core/graph/copies.h"
+#include "quillcompiler/core/graph/operatorbuilders.h"
+#include "quillcompiler/core/graph/solverdescription.h"
+#include "quillcompiler/core/graph/fixedportoperatorbuilders.h"
+#include "quillcompiler/core/values/typetable.h"
+#include "quillcompiler/core/graph/validation.h"
 #include "quillcompiler/exceptions.h"
 
 namespace buildingtest {

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "building/buildingfixture.h"
-#include "quillcompiler/core/functortype.h"
-#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/core/values/functortype.h"
+#include "quillcompiler/core/values/typetable.h"
 
 namespace buildingtest {
 namespace {

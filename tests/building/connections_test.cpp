@@ -1,7 +1,7 @@
 #include "building/buildingfixture.h"
-#include "quillcompiler/core/copies.h"
-#include "quillcompiler/core/portconnection.h"
-#include "quillcompiler/core/simdelementaccess.h"
+#include "quillcompiler/core/graph/copies.h"
+#include "quillcompiler/core/graph/portconnection.h"
+#include "quillcompiler/core/graph/simdelementaccess.h"
 #include "quillcompiler/exceptions.h"
 
 namespace buildingtest {

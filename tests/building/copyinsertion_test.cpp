@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "building/buildingfixture.h"
-#include "quillcompiler/core/copies.h"
+#include "quillcompiler/core/graph/copies.h"
 #include "quillcompiler/exceptions.h"
 
 namespace buildingtest {

@@ -1,5 +1,5 @@
 #include "building/buildingfixture.h"
-#include "quillcompiler/core/copies.h"
+#include "quillcompiler/core/graph/copies.h"
 
 namespace buildingtest {
 namespace {

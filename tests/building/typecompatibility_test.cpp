@@ -1,5 +1,5 @@
 #include "building/buildingfixture.h"
-#include "quillcompiler/core/typecompatibility.h"
+#include "quillcompiler/core/values/typecompatibility.h"
 
 namespace buildingtest {
 namespace {

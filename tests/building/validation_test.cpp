@@ -1,8 +1,8 @@
 #include "building/buildingfixture.h"
-#include "quillcompiler/core/copies.h"
-#include "quillcompiler/core/operatorbuilders.h"
-#include "quillcompiler/core/portconnection.h"
-#include "quillcompiler/core/validation.h"
+#include "quillcompiler/core/graph/copies.h"
+#include "quillcompiler/core/graph/operatorbuilders.h"
+#include "quillcompiler/core/graph/portconnection.h"
+#include "quillcompiler/core/graph/validation.h"
 
 namespace buildingtest {
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "graph/opkindsfixture.h"
-#include "quillcompiler/core/bindoperator.h"
-#include "quillcompiler/core/callgroup.h"
-#include "quillcompiler/core/callgroupgraph.h"
-#include "quillcompiler/core/getresourceoperator.h"
+#include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/callgroups/callgroup.h"
+#include "quillcompiler/core/callgroups/callgroupgraph.h"
+#include "quillcompiler/core/graph/getresourceoperator.h"
 
 namespace quill::compiler::core {
 

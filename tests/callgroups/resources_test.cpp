@@ -5,7 +5,7 @@
 
 #include "callgroupfixture.h"
 #include "core/typefixture.h"
-#include "quillcompiler/core/evalfunctoroperator.h"
+#include "quillcompiler/core/graph/evalfunctoroperator.h"
 
 namespace callgrouptest {
 namespace {

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "quillcompiler/core/functortype.h"
-#include "quillcompiler/core/parameterrecord.h"
-#include "quillcompiler/core/type.h"
-#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/core/values/functortype.h"
+#include "quillcompiler/core/values/parameterrecord.h"
+#include "quillcompiler/core/values/type.h"
+#include "quillcompiler/core/values/typetable.h"
 #include "typefixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "quillcompiler/core/mapfinger.h"
+#include "quillcompiler/core/values/mapfinger.h"
 
 namespace {
 

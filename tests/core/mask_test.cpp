@@ -9,8 +9,8 @@
 
 #include "core/masktestsupport.h"
 #include "core/typefixture.h"
-#include "quillcompiler/core/mask.h"
-#include "quillcompiler/core/sharedsortedset.h"
+#include "quillcompiler/core/values/mask.h"
+#include "quillcompiler/core/values/sharedsortedset.h"
 
 namespace {
 

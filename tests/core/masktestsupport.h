@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quillcompiler/core/mask.h"
-#include "quillcompiler/core/type.h"
-#include "quillcompiler/core/typepath.h"
+#include "quillcompiler/core/values/mask.h"
+#include "quillcompiler/core/values/type.h"
+#include "quillcompiler/core/values/typepath.h"
 
 namespace quill::compiler::core::testing {
 

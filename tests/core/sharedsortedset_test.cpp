@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "quillcompiler/core/sharedsortedset.h"
+#include "quillcompiler/core/values/sharedsortedset.h"
 
 namespace {
 

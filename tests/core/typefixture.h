@@ -9,9 +9,9 @@
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/librarybuilder.h"
 #include "quill/datamodel/typedescriptor.h"
-#include "quillcompiler/core/type.h"
-#include "quillcompiler/core/typepath.h"
-#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/core/values/type.h"
+#include "quillcompiler/core/values/typepath.h"
+#include "quillcompiler/core/values/typetable.h"
 #include "quillcompiler/exceptions.h"
 #include "quillcompiler/targetplatform.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "quillcompiler/core/type.h"
+#include "quillcompiler/core/values/type.h"
 #include "typefixture.h"
 
 namespace {

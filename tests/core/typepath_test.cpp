@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "quillcompiler/core/type.h"
-#include "quillcompiler/core/typepath.h"
+#include "quillcompiler/core/values/type.h"
+#include "quillcompiler/core/values/typepath.h"
 #include "typefixture.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "quillcompiler/core/functortype.h"
-#include "quillcompiler/core/simdcontainertype.h"
-#include "quillcompiler/core/type.h"
-#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/core/values/functortype.h"
+#include "quillcompiler/core/values/simdcontainertype.h"
+#include "quillcompiler/core/values/type.h"
+#include "quillcompiler/core/values/typetable.h"
 #include "typefixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "frontendfixture.h"
 #include "quill/datamodel/platforms.h"
 #include "quill/datamodel/prelude.h"
-#include "quillcompiler/core/databuilders.h"
+#include "quillcompiler/core/graph/databuilders.h"
 #include "quillcompiler/dmfrontend/connectionbuilders.h"
 #include "rho4/uids.h"
 

@@ -4,7 +4,7 @@
 #include "frontendfixture.h"
 #include "quill/datamodel/libref.h"
 #include "quillcompiler/dataid.h"
-#include "quillcompiler/dmfrontend/displaypath.h"
+#include "quillcompiler/core/values/displaypath.h"
 
 namespace frontendtest {
 namespace {

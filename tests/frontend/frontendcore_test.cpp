@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "frontendfixture.h"
-#include "quillcompiler/core/connector.h"
-#include "quillcompiler/core/copyoperator.h"
-#include "quillcompiler/core/data.h"
-#include "quillcompiler/core/databuilders.h"
-#include "quillcompiler/core/parameterdata.h"
+#include "quillcompiler/core/graph/connector.h"
+#include "quillcompiler/core/graph/copyoperator.h"
+#include "quillcompiler/core/graph/data.h"
+#include "quillcompiler/core/graph/databuilders.h"
+#include "quillcompiler/core/graph/parameterdata.h"
 #include "quillcompiler/exceptions.h"
 
 namespace frontendtest {

@@ -6,9 +6,9 @@
 
 #include "frontendfixture.h"
 #include "quill/datamodel/prelude.h"
-#include "quillcompiler/core/bindoperator.h"
-#include "quillcompiler/core/constantdata.h"
-#include "quillcompiler/core/referenceoperators.h"
+#include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/graph/constantdata.h"
+#include "quillcompiler/core/graph/referenceoperators.h"
 #include "rho4/values.h"
 
 namespace frontendtest {

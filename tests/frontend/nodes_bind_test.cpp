@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frontendfixture.h"
-#include "quillcompiler/core/bindoperator.h"
-#include "quillcompiler/core/callsolveroperator.h"
+#include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/graph/callsolveroperator.h"
 
 namespace frontendtest {
 namespace {

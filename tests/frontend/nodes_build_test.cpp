@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "frontendfixture.h"
-#include "quillcompiler/core/callsolveroperator.h"
-#include "quillcompiler/core/copyoperator.h"
-#include "quillcompiler/core/evalfunctoroperator.h"
-#include "quillcompiler/core/getdataoperator.h"
-#include "quillcompiler/core/setdataoperator.h"
+#include "quillcompiler/core/graph/callsolveroperator.h"
+#include "quillcompiler/core/graph/copyoperator.h"
+#include "quillcompiler/core/graph/evalfunctoroperator.h"
+#include "quillcompiler/core/graph/getdataoperator.h"
+#include "quillcompiler/core/graph/setdataoperator.h"
 
 namespace frontendtest {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "frontendfixture.h"
-#include "quillcompiler/core/constantdata.h"
+#include "quillcompiler/core/graph/constantdata.h"
 
 namespace frontendtest {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "frontendfixture.h"
-#include "quillcompiler/core/callsolveroperator.h"
-#include "quillcompiler/core/parameterdata.h"
+#include "quillcompiler/core/graph/callsolveroperator.h"
+#include "quillcompiler/core/graph/parameterdata.h"
 
 namespace frontendtest {
 namespace {

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "frontendfixture.h"
-#include "quillcompiler/core/callsolveroperator.h"
-#include "quillcompiler/core/copyoperator.h"
-#include "quillcompiler/core/databuilders.h"
-#include "quillcompiler/core/operatorport.h"
-#include "quillcompiler/core/validation.h"
+#include "quillcompiler/core/graph/callsolveroperator.h"
+#include "quillcompiler/core/graph/copyoperator.h"
+#include "quillcompiler/core/graph/databuilders.h"
+#include "quillcompiler/core/graph/operatorport.h"
+#include "quillcompiler/core/graph/validation.h"
 #include "quillcompiler/exceptions.h"
 
 namespace frontendtest {

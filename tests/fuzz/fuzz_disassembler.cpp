@@ -17,7 +17,7 @@
 #include "quillcompiler/backend/vmbackend/memorycompiler.h"
 #include "quillcompiler/backend/vmbackend/vmbinarybuilder.h"
 #include "quillcompiler/backend/vmbackend/vmdisassembler.h"
-#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/core/values/typetable.h"
 #include "rho4/database.h"
 #include "rho4/uids.h"
 

@@ -10,9 +10,9 @@
 #include "genlibrary.h"
 #include "quill/datamodel/libraryloader.h"
 #include "quillcompiler/compilecontext.h"
-#include "quillcompiler/core/graph.h"
-#include "quillcompiler/core/operator.h"
-#include "quillcompiler/core/validation.h"
+#include "quillcompiler/core/graph/graph.h"
+#include "quillcompiler/core/graph/operator.h"
+#include "quillcompiler/core/graph/validation.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/errorreporter.h"
 

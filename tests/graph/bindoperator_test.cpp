@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "opkindsfixture.h"
-#include "quillcompiler/core/externaldatareference.h"
-#include "quillcompiler/core/graphdatainstance.h"
+#include "quillcompiler/core/graph/externaldatareference.h"
+#include "quillcompiler/core/graph/graphdatainstance.h"
 
 namespace {
 

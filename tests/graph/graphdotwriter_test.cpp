@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "opkindsfixture.h"
-#include "quillcompiler/core/graphdotwriter.h"
+#include "quillcompiler/core/graph/graphdotwriter.h"
 #include "quillcompiler/ifrontend.h"
 
 namespace {

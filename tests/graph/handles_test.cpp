@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "graph/graphfixture.h"
-#include "quillcompiler/core/handles.h"
+#include "quillcompiler/core/graph/handles.h"
 
 namespace graphtest {
 namespace {

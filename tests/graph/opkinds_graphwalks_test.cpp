@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "opkindsfixture.h"
-#include "quillcompiler/core/externaldatareference.h"
+#include "quillcompiler/core/graph/externaldatareference.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "opkindsfixture.h"
-#include "quillcompiler/core/solverdescription.h"
+#include "quillcompiler/core/graph/solverdescription.h"
 
 namespace {
 

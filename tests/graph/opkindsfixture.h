@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "graphfixture.h"
-#include "quillcompiler/core/functortype.h"
-#include "quillcompiler/core/operatorkinds.h"
-#include "quillcompiler/core/parameterrecord.h"
+#include "quillcompiler/core/values/functortype.h"
+#include "quillcompiler/core/graph/operatorkinds.h"
+#include "quillcompiler/core/values/parameterrecord.h"
 
 namespace opkindstest {
 

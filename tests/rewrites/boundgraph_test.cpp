@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "graph/opkindsfixture.h"
-#include "quillcompiler/core/bindoperator.h"
-#include "quillcompiler/core/boundgraph.h"
-#include "quillcompiler/core/getresourceoperator.h"
-#include "quillcompiler/core/graphchecks.h"
+#include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/graph/boundgraph.h"
+#include "quillcompiler/core/graph/getresourceoperator.h"
+#include "quillcompiler/core/graph/graphchecks.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "graph/opkindsfixture.h"
-#include "quillcompiler/core/bindoperator.h"
-#include "quillcompiler/core/callbindmerging.h"
-#include "quillcompiler/core/copyoperator.h"
-#include "quillcompiler/core/graphchecks.h"
+#include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/graph/callbindmerging.h"
+#include "quillcompiler/core/graph/copyoperator.h"
+#include "quillcompiler/core/graph/graphchecks.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "quillcompiler/core/copyforwarding.h"
-#include "quillcompiler/core/copies.h"
+#include "quillcompiler/core/graph/copyforwarding.h"
+#include "quillcompiler/core/graph/copies.h"
 #include "rewritesfixture.h"
 
 namespace rewritestest {

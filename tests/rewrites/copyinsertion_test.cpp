@@ -1,4 +1,4 @@
-#include "quillcompiler/core/copies.h"
+#include "quillcompiler/core/graph/copies.h"
 #include "rewritesfixture.h"
 
 namespace rewritestest {

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "quillcompiler/core/externalreferences.h"
-#include "quillcompiler/core/segregation.h"
+#include "quillcompiler/core/graph/externalreferences.h"
+#include "quillcompiler/core/graph/segregation.h"
 #include "rewritesfixture.h"
 
 namespace rewritestest {

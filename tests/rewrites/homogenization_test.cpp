@@ -1,7 +1,7 @@
 #include <string>
 
-#include "quillcompiler/core/externaldatareference.h"
-#include "quillcompiler/core/homogenization.h"
+#include "quillcompiler/core/graph/externaldatareference.h"
+#include "quillcompiler/core/graph/homogenization.h"
 #include "rewritesfixture.h"
 
 namespace rewritestest {

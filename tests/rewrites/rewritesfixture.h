@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "graph/graphfixture.h"
-#include "quillcompiler/core/bindoperator.h"
-#include "quillcompiler/core/graphchecks.h"
+#include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/graph/graphchecks.h"
 
 namespace rewritestest {
 

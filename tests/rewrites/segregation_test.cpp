@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "quillcompiler/core/segregation.h"
+#include "quillcompiler/core/graph/segregation.h"
 #include "rewritesfixture.h"
 
 namespace rewritestest {

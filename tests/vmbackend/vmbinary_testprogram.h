@@ -17,7 +17,7 @@
 #include "quillcompiler/backend/vmbackend/vmbinarybuilder.h"
 #include "quillcompiler/backend/vmbackend/vmclass.h"
 #include "quillcompiler/backend/vmbackend/vmfunction.h"
-#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/core/values/typetable.h"
 #include "quillcompiler/datastorage.h"
 #include "quillcompiler/datavalue.h"
 #include "quillcompiler/qlwuid.h"

@@ -1,9 +1,9 @@
 #include "quillcompiler/compilecontext.h"
 
 #include "quill/datamodel/builtintypes.h"
-#include "quillcompiler/core/functortype.h"
-#include "quillcompiler/core/graph.h"
-#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/core/values/functortype.h"
+#include "quillcompiler/core/graph/graph.h"
+#include "quillcompiler/core/values/typetable.h"
 
 namespace quill::compiler {
 

@@ -7,9 +7,9 @@
 
 #include "quill/datamodel/accessor.h"
 #include "quill/datamodel/itemlibrary.h"
-#include "quillcompiler/core/graphbuildcontext.h"
-#include "quillcompiler/core/handles.h"
-#include "quillcompiler/core/type.h"
+#include "quillcompiler/core/graph/graphbuildcontext.h"
+#include "quillcompiler/core/graph/handles.h"
+#include "quillcompiler/core/values/type.h"
 #include "quillcompiler/dataid.h"
 #include "tzn/fwk/commandmanager.h"
 
@@ -23,7 +23,7 @@ class TypeTable;
 // accessor, the compile's TypeTable, a few types looked up once, a cache of library items by
 // name and the graphs created through it. The graphs are not freed here: whoever lists them
 // (the front end, the driver) frees them.
-class CompileContext {
+class CompileContext final : public core::IItemLibraryContext {
 public:
     CompileContext();
     ~CompileContext();
@@ -45,10 +45,10 @@ public:
     // The item of that name (with its folder path) among the polymorphic solvers, compounds,
     // global constants, solvers and types, looked for in that kind order; an empty accessor when
     // there is none. The first item of a name wins.
-    datamodel::ItemAccessor CollectLibraryItems(const std::string& in_rName);
+    datamodel::ItemAccessor CollectLibraryItems(const std::string& in_rName) override;
 
-    const datamodel::ItemLibraryAccessor& GetItemLibraryAccessor() const { return mLibrary; }
-    core::TypeTable* GetTypeTable() const { return mTypeTable; }
+    const datamodel::ItemLibraryAccessor& GetItemLibraryAccessor() const override { return mLibrary; }
+    core::TypeTable* GetTypeTable() const override { return mTypeTable; }
     const core::Type& GetDefaultExecuteType() const { return mDefaultExecuteType; }
     const core::Type& GetDefaultFunctorType() const { return mDefaultFunctorType; }
     const core::Type& GetBoolType() const { return mBoolType; }

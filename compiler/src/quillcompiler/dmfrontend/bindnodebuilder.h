@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "quill/datamodel/items.h"
-#include "quillcompiler/core/handles.h"
+#include "quillcompiler/core/graph/handles.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 
 namespace quill::compiler::dmfrontend {

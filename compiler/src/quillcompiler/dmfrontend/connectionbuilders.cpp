@@ -4,13 +4,13 @@
 
 #include <boost/format.hpp>
 
-#include "quillcompiler/core/connector.h"
-#include "quillcompiler/core/constantdata.h"
-#include "quillcompiler/core/copies.h"
-#include "quillcompiler/core/databuilders.h"
-#include "quillcompiler/core/mask.h"
-#include "quillcompiler/core/operator.h"
-#include "quillcompiler/core/operatorport.h"
+#include "quillcompiler/core/graph/connector.h"
+#include "quillcompiler/core/graph/constantdata.h"
+#include "quillcompiler/core/graph/copies.h"
+#include "quillcompiler/core/graph/databuilders.h"
+#include "quillcompiler/core/values/mask.h"
+#include "quillcompiler/core/graph/operator.h"
+#include "quillcompiler/core/graph/operatorport.h"
 #include "quillcompiler/datavalue.h"
 #include "quillcompiler/dmfrontend/nodebuilders.h"
 

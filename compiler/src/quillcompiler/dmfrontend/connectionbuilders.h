@@ -4,8 +4,8 @@
 
 #include "quill/datamodel/items.h"
 #include "quill/datamodel/simplevalue.h"
-#include "quillcompiler/core/handles.h"
-#include "quillcompiler/core/typepath.h"
+#include "quillcompiler/core/graph/handles.h"
+#include "quillcompiler/core/values/typepath.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 
 namespace quill::compiler::dmfrontend {

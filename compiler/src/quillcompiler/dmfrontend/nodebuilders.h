@@ -7,7 +7,7 @@
 
 #include "quill/datamodel/items.h"
 #include "quill/datamodel/typedescriptor.h"
-#include "quillcompiler/core/handles.h"
+#include "quillcompiler/core/graph/handles.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 
 namespace quill::compiler::dmfrontend {

@@ -4,12 +4,12 @@
 
 #include "quill/datamodel/prelude.h"
 #include "quillcompiler/compilecontext.h"
-#include "quillcompiler/core/copies.h"
-#include "quillcompiler/core/databuilders.h"
-#include "quillcompiler/core/mask.h"
-#include "quillcompiler/core/operatorbuilders.h"
-#include "quillcompiler/core/parameterdata.h"
-#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/core/graph/copies.h"
+#include "quillcompiler/core/graph/databuilders.h"
+#include "quillcompiler/core/values/mask.h"
+#include "quillcompiler/core/graph/operatorbuilders.h"
+#include "quillcompiler/core/graph/parameterdata.h"
+#include "quillcompiler/core/values/typetable.h"
 #include "quillcompiler/dmfrontend/nodebuilders.h"
 #include "rho4/uids.h"
 

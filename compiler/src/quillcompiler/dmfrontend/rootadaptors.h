@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "quillcompiler/core/handles.h"
-#include "quillcompiler/core/type.h"
-#include "quillcompiler/core/typepath.h"
+#include "quillcompiler/core/graph/handles.h"
+#include "quillcompiler/core/values/type.h"
+#include "quillcompiler/core/values/typepath.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 
 namespace quill::compiler::dmfrontend {

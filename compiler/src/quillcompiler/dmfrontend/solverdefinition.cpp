@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "quillcompiler/core/copies.h"
-#include "quillcompiler/core/data.h"
-#include "quillcompiler/core/databuilders.h"
-#include "quillcompiler/core/operator.h"
-#include "quillcompiler/core/operatorbuilders.h"
+#include "quillcompiler/core/graph/copies.h"
+#include "quillcompiler/core/graph/data.h"
+#include "quillcompiler/core/graph/databuilders.h"
+#include "quillcompiler/core/graph/operator.h"
+#include "quillcompiler/core/graph/operatorbuilders.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/exceptions.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "quillcompiler/backend/vmbackend/vmaddress.h"
-#include "quillcompiler/core/type.h"
-#include "quillcompiler/core/typepath.h"
+#include "quillcompiler/core/values/type.h"
+#include "quillcompiler/core/values/typepath.h"
 #include "quillcompiler/dataid.h"
 #include "quillcompiler/datavalue.h"
 #include "quillcompiler/targetplatform.h"

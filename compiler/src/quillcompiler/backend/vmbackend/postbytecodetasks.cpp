@@ -10,7 +10,7 @@
 #include "quillcompiler/backend/vmbackend/vmclass.h"
 #include "quillcompiler/backend/vmbackend/vmexceptions.h"
 #include "quillcompiler/backend/vmbackend/vmfunction.h"
-#include "quillcompiler/core/typepath.h"
+#include "quillcompiler/core/values/typepath.h"
 #include "quillcompiler/exceptions.h"
 
 namespace quill::compiler::backend::vmbackend {

@@ -8,7 +8,7 @@
 #include "quillcompiler/backend/entrynames.h"
 #include "quillcompiler/backend/vmbackend/instructionoperands.h"
 #include "quillcompiler/backend/vmbackend/memorycompiler.h"
-#include "quillcompiler/backend/vmbackend/platformbinarywriter.h"
+#include "quillcompiler/core/values/platformbinarywriter.h"
 #include "quillcompiler/backend/vmbackend/vmprogramformat.h"
 #include "quillcompiler/datavalue.h"
 #include "quillcompiler/exceptions.h"

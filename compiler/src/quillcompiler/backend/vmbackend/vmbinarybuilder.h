@@ -11,7 +11,7 @@
 #include "quillcompiler/backend/vmbackend/vmclass.h"
 #include "quillcompiler/backend/vmbackend/vmfunction.h"
 #include "quillcompiler/backend/vmbackend/vmprogramdatabase.h"
-#include "quillcompiler/core/type.h"
+#include "quillcompiler/core/values/type.h"
 #include "quillcompiler/dataid.h"
 #include "quillcompiler/datastorage.h"
 #include "quillcompiler/qlwuid.h"

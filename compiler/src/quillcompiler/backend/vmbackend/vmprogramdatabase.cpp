@@ -5,7 +5,7 @@
 
 #include "quillcompiler/backend/vmbackend/memorycompiler.h"
 #include "quillcompiler/backend/vmbackend/vmdisassembler.h"
-#include "quillcompiler/core/typetable.h"
+#include "quillcompiler/core/values/typetable.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 
 namespace quill::compiler::backend::vmbackend {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "quillcompiler/core/analysis/baseevaluator.h"
+#include "quillcompiler/core/analysis/datadependencyitem.h"
+#include "quillcompiler/core/analysis/executionconditionmap.h"
+#include "quillcompiler/core/values/mapfinger.h"
+#include "quillcompiler/core/analysis/portorder.h"
+
+namespace quill::compiler::core {
+
+// For every operator port (and member datum, and datum read from outside): per sub-path, the
+// source port and sub-path whose value it carries and how often that value can change.
+using PortDependencyMap = std::map<const Port*, DataDependencyMask, PortOrder>;
+// For every evaluated operator: how often its results can change (EDataVariability).
+using OperatorLevelMap = std::map<const Operator*, std::uint32_t, DataIDOrder>;
+
+// Finds where each value a port carries was last written, through connections, copies and
+// partial accesses, and classifies every value by how often it can change. Runs along the data
+// flow.
+class CDependencyEvaluator : protected BaseEvaluator<SDataDependency, 0> {
+public:
+    CDependencyEvaluator(IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter);
+
+    // Both out maps are emptied first; on success they receive the layouts (a port whose layout
+    // is wholly its own value is left out) and the operators' levels. 0, or the negative code of
+    // the traversal with both maps empty.
+    int Evaluate(Graph* in_pGraph, const ExecutionConditionMap& in_rConditions, PortDependencyMap& out_rLayouts,
+                 OperatorLevelMap& out_rLevels);
+
+protected:
+    void InitData(Data* in_pData, DataDependencyMask& io_rPayload) override;
+    bool UpdateData(Data* in_pData, DataDependencyMask& io_rPayload) override;
+    bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
+
+private:
+    void ClearResults();
+    // The level of a copy: that of what it copies, kept to initialisation at that level.
+    std::uint32_t EvaluateCopy(Payloads& io_rPayloads);
+    std::uint32_t EvaluateComputation(Operator* in_pOperator, Payloads& io_rPayloads);
+
+    PortDependencyMap mPortDependencies;
+    OperatorLevelMap mOperatorLevels;
+    MapFinger<PortDependencyMap> mPortFinger;
+    MapFinger<OperatorLevelMap> mOperatorFinger;
+};
+
+} // namespace quill::compiler::core

@@ -1,0 +1,78 @@
+#include "quillcompiler/core/callgroups/callgroup.h"
+
+#include "quillcompiler/core/graph/operator.h"
+
+namespace quill::compiler::core {
+
+bool OperatorNameLess::operator()(const Operator* a, const Operator* b) const { return a->GetName() < b->GetName(); }
+
+CallGroup::CallGroup(const DataID& in_rName, CallGroupGraph* in_pGraph) : mDataID(in_rName), m_pGraph(in_pGraph) {}
+
+CallGroup::~CallGroup() = default;
+
+bool CallGroup::HasPrecondition(const CallGroup* in_pGroup) const {
+    return mPreconditions.find(const_cast<CallGroup*>(in_pGroup)) != mPreconditions.end();
+}
+
+bool CallGroup::AreAllOperatorsTrivial() {
+    if (mAllTrivial == -1) {
+        mAllTrivial = 1;
+        for (const Operator* lOperator : mContainedOperators) {
+            if (!lOperator->IsTrivial()) {
+                mAllTrivial = 0;
+                break;
+            }
+        }
+    }
+    return mAllTrivial != 0;
+}
+
+bool CallGroup::RebuildSettings() {
+    Settings lSettings;
+    const ResourceSet& lKeys = mResourceDependencyCounts.mKeys;
+    const ResourceDependency* lRecord = mResourceDependency;
+    auto lBoundByRecord = [&](const ParameterRecordRef& in_rKey) {
+        return lRecord != nullptr && lRecord->mFunctor.FindParameter(in_rKey->GetName()) >= 0;
+    };
+    if (!lKeys.empty()) {
+        for (const CallGroup* lParent : mParentGroups) {
+            for (const Setting& lParentSetting : lParent->mSettings) {
+                Setting lSetting;
+                auto lEntry = lParentSetting.begin();
+                for (const ParameterRecordRef& lKey : lKeys) {
+                    while (lEntry != lParentSetting.end() && CompareResourceNames(lEntry->mResource, lKey) < 0)
+                        ++lEntry;
+                    const bool lParentBinds =
+                        lEntry != lParentSetting.end() && CompareResourceNames(lEntry->mResource, lKey) == 0;
+                    if (lBoundByRecord(lKey))
+                        lSetting.push_back({lKey, lRecord});
+                    else if (lParentBinds)
+                        lSetting.push_back({lKey, lEntry->mRecord});
+                }
+                lSettings.push_back(std::move(lSetting));
+            }
+        }
+        if (lSettings.empty() && lRecord != nullptr) {
+            Setting lSetting;
+            for (const ParameterRecordRef& lKey : lKeys)
+                if (lBoundByRecord(lKey))
+                    lSetting.push_back({lKey, lRecord});
+            if (!lSetting.empty())
+                lSettings.push_back(std::move(lSetting));
+        }
+    }
+    SortSettingsByName(lSettings);
+    const bool lChanged = lSettings.size() != mSettings.size();
+    mSettings.swap(lSettings);
+    return lChanged;
+}
+
+void CallGroup::PropagateSettings() {
+    if (!RebuildSettings())
+        return;
+    const CallGroupOrderedSet lChildren = mChildrenGroups;
+    for (CallGroup* lChild : lChildren)
+        lChild->PropagateSettings();
+}
+
+} // namespace quill::compiler::core

@@ -1,9 +1,0 @@
-#include "quillcompiler/core/sharelocalparameteroperator.h"
-
-namespace quill::compiler::core {
-
-ShareLocalParameterOperator* ShareLocalParameterOperator::Clone() const {
-    return new ShareLocalParameterOperator(*this);
-}
-
-} // namespace quill::compiler::core
