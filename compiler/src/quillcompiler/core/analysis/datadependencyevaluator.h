@@ -36,7 +36,7 @@ protected:
     bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
 
 private:
-    void ClearResults();
+    void ClearEvaluationState() override;
     // The level of a copy: that of what it copies, kept to initialisation at that level.
     std::uint32_t EvaluateCopy(Payloads& io_rPayloads);
     std::uint32_t EvaluateComputation(Operator* in_pOperator, Payloads& io_rPayloads);

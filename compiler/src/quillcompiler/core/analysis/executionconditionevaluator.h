@@ -28,7 +28,7 @@ protected:
     bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
 
 private:
-    void ClearResults();
+    void ClearEvaluationState() override;
 
     ExecutionConditionMap mExecutionConditionMap;
     OperatorExecutionConditionMap mOperatorConditions;

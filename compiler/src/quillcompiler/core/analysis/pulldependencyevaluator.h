@@ -47,6 +47,7 @@ protected:
     bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
 
 private:
+    void ClearEvaluationState() override;
     // The groups pulling the source port become the operator's groups per sub-path; the target
     // ports are pulled by them. Returns the operator's group mask.
     CallGroupsMask Propagate(Operator* in_pOperator, std::size_t in_uSource, std::size_t in_uFirstTarget,

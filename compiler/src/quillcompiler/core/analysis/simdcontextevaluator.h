@@ -27,6 +27,7 @@ protected:
     bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
 
 private:
+    void ClearEvaluationState() override;
     void EvaluateCopy(Operator* in_pOperator, Payloads& io_rPayloads);
     void EvaluatePlain(Operator* in_pOperator, Payloads& io_rPayloads);
     void EvaluateFill(Operator* in_pOperator, Payloads& io_rPayloads);
