@@ -1,3 +1,4 @@
+// Tests of the error reporters and the compiler's exception classes.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Tests of the core graph's class identities: IsA, AsA and the class-id names.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The data-dependency evaluation's rules for copies, computations and the data they complete.
 #include "quillcompiler/core/analysis/datadependencyevaluator.h"
 
 #include <algorithm>

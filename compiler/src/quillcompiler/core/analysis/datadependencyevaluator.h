@@ -1,3 +1,4 @@
+// The data-dependency evaluation: where each value a port carries was written, and how often it changes.
 #pragma once
 
 #include <cstdint>

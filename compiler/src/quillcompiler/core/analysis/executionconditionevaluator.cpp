@@ -1,3 +1,4 @@
+// The execution-condition evaluation's rules, run against the data flow to a fixed point.
 #include "quillcompiler/core/analysis/executionconditionevaluator.h"
 
 #include <algorithm>

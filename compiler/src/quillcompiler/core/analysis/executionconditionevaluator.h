@@ -1,3 +1,4 @@
+// The execution-condition evaluation: under which conditions each port and operator runs.
 #pragma once
 
 #include <map>

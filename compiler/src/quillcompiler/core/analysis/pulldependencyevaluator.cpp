@@ -1,3 +1,4 @@
+// The pull-dependency evaluation's rules for pulled functors, conditions and resource fetches.
 #include "quillcompiler/core/analysis/pulldependencyevaluator.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The pull-dependency evaluation: which call groups pull each port, filling the call-group graph.
 #pragma once
 
 // Which call groups pull every sub-path of every datum, computed against the data flow; creates

@@ -1,3 +1,4 @@
+// The resource-dependency evaluation's rules for resource reads, functor calls and conditionals.
 #include "quillcompiler/core/analysis/resourcedependencyevaluator.h"
 
 #include <map>

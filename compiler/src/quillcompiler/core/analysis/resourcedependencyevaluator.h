@@ -1,3 +1,4 @@
+// The resource-dependency evaluation: which resources and functors each port and operator depends on.
 #pragma once
 
 // The resources (local parameters) on which every sub-path of every datum depends, computed along

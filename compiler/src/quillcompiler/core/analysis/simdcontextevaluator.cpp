@@ -1,3 +1,4 @@
+// The SIMD context evaluation's rules for copies, container accesses, fills and plain operators.
 #include "quillcompiler/core/analysis/simdcontextevaluator.h"
 
 #include <stdexcept>

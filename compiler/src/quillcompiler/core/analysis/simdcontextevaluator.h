@@ -1,3 +1,4 @@
+// The SIMD and container context evaluation: which container scope each value is accessed in.
 #pragma once
 
 #include <cstdint>
