@@ -32,6 +32,9 @@ struct SegregationCase {
     const char* mSecondRun;
 };
 
+// Test names show the case's title, not the bytes of the parameter.
+void PrintTo(const SegregationCase& in_rCase, std::ostream* out_pStream) { *out_pStream << in_rCase.mTitle; }
+
 class SegregationTest : public RewritesFixture, public ::testing::WithParamInterface<SegregationCase> {
 protected:
     Data* MakeShared(const std::vector<Access>& in_rAccesses) {
