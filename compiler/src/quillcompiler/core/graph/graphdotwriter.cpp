@@ -1,3 +1,4 @@
+// Graphviz output of graphs: clusters, records, edges, colours and the legend.
 #include "quillcompiler/core/graph/graphdotwriter.h"
 
 #include <boost/algorithm/string/erase.hpp>
