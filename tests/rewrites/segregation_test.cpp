@@ -1,3 +1,4 @@
+// Tests of gathering a datum's packed accesses into runs, the portions around them, and connector moves.
 #include <string>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// Builds VM programs and their binaries by hand for the tests, the way the bytecode generator will.
 #pragma once
 
 #include <gtest/gtest.h>
