@@ -11,6 +11,7 @@
 #include "quillcompiler/core/graph/callbindmerging.h"
 #include "quillcompiler/core/graph/copyoperator.h"
 #include "quillcompiler/core/graph/graphchecks.h"
+#include "quillcompiler/exceptions.h"
 
 namespace {
 
@@ -369,6 +370,105 @@ TEST_F(CallMerging, MergingAllCallsFlattensNestedCompoundsAndKeepsCallsWithPreco
     EXPECT_EQ(Connectors(lX), "x_inlinefetch_.read@* | x_inlinereturn_.write@* | x_inlinefetch_.read@* | "
                               "x_inlinereturn_.write@*");
     EXPECT_EQ(CrossingConnection(*G()), "");
+}
+
+// Each level calls the level below twice through references, so every level is shared.
+class NestedCalls : public CallMerging {
+protected:
+    // A compound with the three parameters of MakeCompound and two calls of the level below,
+    // bound to them.
+    Graph* MakeLevel(const char* in_pName, Graph* in_pBelow) {
+        Graph* lLevel = new Graph(Id(in_pName), G());
+        for (const char* lName : {"pin", "pout", "pio"})
+            MakeParameter(lName, "Vec2", lName[1] == 'i' ? "{}" : "{(root)}", lName[2] == 'o' ? "{}" : "{(root)}", lLevel);
+        for (const char* lCallName : {"lo", "hi"}) {
+            auto* lReference = new ExternalDataReference(Id("below"), in_pBelow, lLevel);
+            BindOperator* lCall = MakeCall(lCallName, lReference, lLevel);
+            for (std::size_t i = 0; i < 3; ++i)
+                Link(lCall->GetPorts()[lCall->GetFirstBindingIndex() + i], lLevel->GetParameters()[i]);
+        }
+        return lLevel;
+    }
+
+    // A call of the level from the root, its bindings on one datum.
+    void CallFromRoot(const char* in_pName, Graph* in_pLevel) {
+        BindOperator* lCall = MakeCall(in_pName, new ExternalDataReference(Id("ref"), in_pLevel, G()));
+        Data* lValue = MakeData("v", "Vec2");
+        for (const char* lPort : {"bin", "bout", "bio"})
+            link(lCall, lPort, lValue);
+    }
+};
+
+// The calls are inlined from the root down, each from the compound as it was: the root holds
+// every operator of every level once per path of calls, and no level changes.
+TEST_F(NestedCalls, SharedLevelsAreInlinedFromTheTopAndStayUnchanged) {
+    Graph* lBottom = MakeCompound("bottom");
+    Graph* lMiddle = MakeLevel("middle", lBottom);
+    Graph* lTop = MakeLevel("top", lMiddle);
+    CallFromRoot("call", lTop);
+    const std::string lBefore[] = {Snapshot(*lBottom), Snapshot(*lMiddle), Snapshot(*lTop)};
+
+    MergeCallBindOperators(G());
+
+    EXPECT_EQ(Count(*G(), "use"), 4u);
+    EXPECT_EQ(Count(*G(), "make"), 4u);
+    EXPECT_EQ(CountBindOperators(*G()), 0u);
+    EXPECT_EQ(Snapshot(*lBottom), lBefore[0]);
+    EXPECT_EQ(Snapshot(*lMiddle), lBefore[1]);
+    EXPECT_EQ(Snapshot(*lTop), lBefore[2]);
+    EXPECT_EQ(CrossingConnection(*G()), "");
+    // An inlined operator is named after the calls that led to it (the tag lists them innermost
+    // first).
+    std::vector<std::string> lTags;
+    for (const auto& lEntry : G()->GetContainedData())
+        if (Tag(lEntry.second) == "use")
+            lTags.emplace_back(lEntry.first.GetCompilerTag("/"));
+    ASSERT_EQ(lTags.size(), 4u);
+    for (const std::string& lTag : lTags)
+        EXPECT_THAT(lTag, ::testing::MatchesRegex("use[^/]*/(lo|hi)[^/]*/(lo|hi)[^/]*/call.*")) << lTag;
+}
+
+// A chain of levels that each call the one below twice asks for 2^40 inlined operators: the
+// sizes are computed first, once per level, and the compile is refused before anything changes.
+TEST_F(NestedCalls, ADoublingChainIsRefusedBeforeAnythingIsInlined) {
+    Graph* lLevel = MakeCompound("bottom");
+    for (int i = 0; i < 40; ++i)
+        lLevel = MakeLevel("level", lLevel);
+    CallFromRoot("call", lLevel);
+    const std::string lBefore = Snapshot(*G());
+
+    std::string lMessage;
+    try {
+        MergeCallBindOperators(G());
+    } catch (const quill::compiler::CompilerError& lError) {
+        lMessage = lError.GetMessage();
+        EXPECT_TRUE(lError.GetDataID() == G()->GetName());
+    }
+
+    EXPECT_EQ(lMessage, "Inlining the compound calls would make more than 4194304 data and operators");
+    EXPECT_EQ(Snapshot(*G()), lBefore);
+}
+
+// A graph bound without being inlined (a bind operator without the call flag) keeps being a
+// graph; the calls inside it are inlined there, once however many bind operators bind it.
+TEST_F(NestedCalls, CallsInsideAGraphBoundWithoutInliningAreInlinedThereOnce) {
+    Graph* lCompound = MakeCompound("c");
+    const std::string lCompoundBefore = Snapshot(*lCompound);
+    Graph* lBound = new Graph(Id("bound"), G());
+    for (const char* lName : {"pin", "pout", "pio"})
+        MakeParameter(lName, "Vec2", "{(root)}", "{(root)}", lBound);
+    MakeCall("inner", new ExternalDataReference(Id("ref"), lCompound, lBound), lBound);
+    for (const char* lName : {"first", "second"}) {
+        BindOperator* lBind = MakeCall(lName, new ExternalDataReference(Id("ref"), lBound, G()));
+        lBind->SetCallFlag(false);
+    }
+
+    MergeCallBindOperators(G());
+
+    EXPECT_EQ(CountBindOperators(*G()), 2u);
+    EXPECT_EQ(CountBindOperators(*lBound), 0u);
+    EXPECT_EQ(Count(*lBound, "use"), 1u);
+    EXPECT_EQ(Snapshot(*lCompound), lCompoundBefore);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // Inlining compound calls: checking, moving contents and replacing parameters by fetch/return copies.
 #include "quillcompiler/core/graph/callbindmerging.h"
 
-#include <list>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/parameterdata.h"
 #include "quillcompiler/core/graph/portconnection.h"
+#include "quillcompiler/exceptions.h"
 
 namespace quill::compiler::core {
 
@@ -138,8 +142,10 @@ void ReplaceParameter(Graph& io_rGraph, const Graph& in_rCompound, ParameterData
 }
 
 // Moves every datum of the compound but its parameters into the graph, renamed after the bind
-// operator, with the call's execution flags.
-void MoveContents(Graph& io_rGraph, Graph& io_rCompound, const BindOperator& in_rBindOp) {
+// operator, with the call's execution flags. The bind operators that move are appended to
+// io_pMovedBinds when it is given.
+void MoveContents(Graph& io_rGraph, Graph& io_rCompound, const BindOperator& in_rBindOp,
+                  std::vector<BindOperator*>* io_pMovedBinds) {
     while (!io_rCompound.GetContainedData().empty()) {
         Data* lData = io_rCompound.GetContainedData().begin()->second;
         io_rCompound.RemoveContainedData(io_rCompound.GetContainedData().begin());
@@ -157,6 +163,9 @@ void MoveContents(Graph& io_rGraph, Graph& io_rCompound, const BindOperator& in_
                 lOperator->SetInheritedFlag(true);
         }
         io_rGraph.AddContainedData(lData);
+        if (io_pMovedBinds != nullptr)
+            if (auto* lBindOp = AsA<BindOperator>(lData))
+                io_pMovedBinds->push_back(lBindOp);
     }
 }
 
@@ -166,25 +175,82 @@ void DeleteOperator(Operator* in_pOperator) {
     delete in_pOperator;
 }
 
-} // namespace
-
-void MergeCallBindOperators(Graph* in_pRoot) {
-    std::list<Graph*> lGraphs;
-    Graph::CollectGraphs(in_pRoot, lGraphs);
-    for (Graph* lGraph : lGraphs) {
-        std::vector<BindOperator*> lCalls;
-        for (const auto& lEntry : lGraph->GetContainedData()) {
-            auto* lBindOp = AsA<BindOperator>(lEntry.second);
-            if (lBindOp != nullptr && lBindOp->IsCallFlagSet() && !lBindOp->IsControllerFlagSet() &&
-                lBindOp->GetPreconditionCount() == 0)
-                lCalls.push_back(lBindOp);
-        }
-        for (BindOperator* lBindOp : lCalls)
-            MergeBindOperator(*lGraph, lBindOp);
-    }
+bool IsInlinedCall(const BindOperator& in_rBindOp) {
+    return in_rBindOp.IsCallFlagSet() && !in_rBindOp.IsControllerFlagSet() && in_rBindOp.GetPreconditionCount() == 0;
 }
 
-void MergeBindOperator(Graph& io_rGraph, BindOperator* in_pBindOp) {
+std::uint64_t SaturatingAdd(std::uint64_t in_uA, std::uint64_t in_uB) {
+    return in_uA > std::numeric_limits<std::uint64_t>::max() - in_uB ? std::numeric_limits<std::uint64_t>::max()
+                                                                     : in_uA + in_uB;
+}
+
+// The number of data and operators that inlining every call of a graph gives its caller: its
+// own contents (those of the graphs it contains included) and, for every call it holds, the
+// inlined size of the called compound and the copies of the bindings. Computed once per graph,
+// with a stack of its own; a compound that calls itself counts as endless.
+class InlinedSizes {
+public:
+    std::uint64_t Of(Graph* in_pGraph) {
+        if (const auto lKnown = mSizes.find(in_pGraph); lKnown != mSizes.end())
+            return lKnown->second;
+        std::vector<Frame> lStack;
+        Push(lStack, in_pGraph);
+        std::uint64_t lResult = 0;
+        while (!lStack.empty()) {
+            Frame& lFrame = lStack.back();
+            if (lFrame.mNext == lFrame.mGraph->GetContainedData().end()) {
+                const std::uint64_t lSize = lFrame.mSize;
+                mOnStack.erase(lFrame.mGraph);
+                mSizes.emplace(lFrame.mGraph, lSize);
+                lStack.pop_back();
+                if (lStack.empty())
+                    lResult = lSize;
+                else
+                    lStack.back().mSize = SaturatingAdd(lStack.back().mSize, lSize);
+                continue;
+            }
+            Data* lData = (lFrame.mNext++)->second;
+            lFrame.mSize = SaturatingAdd(lFrame.mSize, 1);
+            Graph* lInner = AsA<Graph>(lData);
+            if (lInner == nullptr) {
+                const auto* lBindOp = AsA<BindOperator>(lData);
+                if (lBindOp == nullptr || !IsInlinedCall(*lBindOp))
+                    continue;
+                // The fetch and return copies and the datum that replaces the parameter.
+                lFrame.mSize = SaturatingAdd(lFrame.mSize, 3 * lBindOp->GetNbBindings());
+                lInner = lBindOp->GetBoundGraph();
+                if (lInner == nullptr)
+                    continue;
+            }
+            if (mOnStack.count(lInner) != 0) {
+                lFrame.mSize = std::numeric_limits<std::uint64_t>::max();
+            } else if (const auto lKnown = mSizes.find(lInner); lKnown != mSizes.end()) {
+                lFrame.mSize = SaturatingAdd(lFrame.mSize, lKnown->second);
+            } else {
+                Push(lStack, lInner);
+            }
+        }
+        return lResult;
+    }
+
+private:
+    struct Frame {
+        Graph* mGraph;
+        Graph::ContainedData::const_iterator mNext;
+        std::uint64_t mSize;
+    };
+
+    void Push(std::vector<Frame>& io_rStack, Graph* in_pGraph) {
+        mOnStack.insert(in_pGraph);
+        io_rStack.push_back({in_pGraph, in_pGraph->GetContainedData().begin(), 0});
+    }
+
+    // Looked up only, never walked.
+    std::map<const Graph*, std::uint64_t> mSizes;
+    std::set<const Graph*> mOnStack;
+};
+
+void MergeCall(Graph& io_rGraph, BindOperator* in_pBindOp, std::vector<BindOperator*>* io_pMovedBinds) {
     if (in_pBindOp == nullptr || !in_pBindOp->IsCallFlagSet())
         Fail("in_pBindOp->IsCallFlagSet()");
     if (in_pBindOp->IsControllerFlagSet())
@@ -222,9 +288,49 @@ void MergeBindOperator(Graph& io_rGraph, BindOperator* in_pBindOp) {
             if (!lParameter->empty())
                 ReplaceParameter(io_rGraph, *lCompound, *lParameter, *lPort);
         }
-        MoveContents(io_rGraph, *lCompound, *in_pBindOp);
+        MoveContents(io_rGraph, *lCompound, *in_pBindOp, io_pMovedBinds);
     }
     DeleteOperator(in_pBindOp);
 }
+
+} // namespace
+
+void MergeCallBindOperators(Graph* in_pRoot) {
+    if (in_pRoot == nullptr)
+        return;
+    InlinedSizes lSizes;
+    // The graphs that stay graphs: the root and those bound without being inlined, each once.
+    std::vector<Graph*> lKept{in_pRoot};
+    std::set<const Graph*> lKnown{in_pRoot}; // membership only
+    std::uint64_t lTotal = 0;
+    for (std::size_t lIndex = 0; lIndex < lKept.size(); ++lIndex) {
+        Graph* lGraph = lKept[lIndex];
+        lTotal = SaturatingAdd(lTotal, lSizes.Of(lGraph));
+        if (lTotal > kMaxInlinedData)
+            throw CompilerError(("Inlining the compound calls would make more than " + std::to_string(kMaxInlinedData) +
+                                 " data and operators")
+                                    .c_str(),
+                                in_pRoot->GetName());
+        // The graph's own bind operators in DataID order, then those that each merge moves in.
+        std::vector<BindOperator*> lPending;
+        for (const auto& lEntry : lGraph->GetContainedData())
+            if (auto* lBindOp = AsA<BindOperator>(lEntry.second))
+                lPending.push_back(lBindOp);
+        for (std::size_t lNext = 0; lNext < lPending.size(); ++lNext) {
+            BindOperator* lBindOp = lPending[lNext];
+            if (lBindOp->IsControllerFlagSet())
+                continue;
+            if (IsInlinedCall(*lBindOp)) {
+                MergeCall(*lGraph, lBindOp, &lPending);
+                continue;
+            }
+            Graph* lBound = lBindOp->GetBoundGraph();
+            if (lBound != nullptr && lKnown.insert(lBound).second)
+                lKept.push_back(lBound);
+        }
+    }
+}
+
+void MergeBindOperator(Graph& io_rGraph, BindOperator* in_pBindOp) { MergeCall(io_rGraph, in_pBindOp, nullptr); }
 
 } // namespace quill::compiler::core

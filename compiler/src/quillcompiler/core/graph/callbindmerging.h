@@ -1,15 +1,25 @@
 // Inlining of compound calls: merging call-flagged bind operators into the graphs that hold them.
 #pragma once
 
+#include <cstdint>
+
 namespace quill::compiler::core {
 
 class BindOperator;
 class Graph;
 
-// Inlines every call of a compound: for each graph reachable from the root (bound graphs before
-// the graphs that bind them), the bind operators with the call flag, without the controller flag
-// and without precondition ports are merged, in DataID order, into the graph that holds them.
-// Afterwards no such bind operator is left in any of those graphs.
+// The most data and operators that inlining may make for one root.
+inline constexpr std::uint64_t kMaxInlinedData = std::uint64_t(1) << 22;
+
+// Inlines every call of a compound, from the root down: the bind operators with the call flag,
+// without the controller flag and without precondition ports are merged into the graph that holds
+// them, in DataID order and then in the order the merges bring them in, each from the called
+// compound as it was (a shared compound from a copy, so that it stays unchanged). The graphs bound
+// without being inlined get the same, once each. Afterwards no such bind operator is left in any
+// graph reachable from the root. The cost follows the inlined size: before a graph's calls are
+// inlined, that size is computed once per compound, and when the sizes of the graphs inlined into
+// would pass kMaxInlinedData (or a compound calls itself), CompilerError is raised with the root's
+// DataID and nothing more is inlined.
 void MergeCallBindOperators(Graph* in_pRoot);
 
 // Inlines the call of one bind operator into its graph io_rGraph: the compound's operators and
