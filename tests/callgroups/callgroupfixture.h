@@ -2,8 +2,7 @@
 #pragma once
 
 // A call-group graph over the operator-kind fixture, with helpers that name resources, records
-// and settings in a few characters, and a checker of the graph's invariants that every test runs
-// after each operation.
+// and settings in a few characters; every test checks the graph's invariants after each operation.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "callgroups/callgroupinvariants.h"
 #include "graph/opkindsfixture.h"
 #include "quillcompiler/core/graph/bindoperator.h"
 #include "quillcompiler/core/callgroups/callgroup.h"
@@ -159,9 +159,7 @@ protected:
 
     static Settings& SettingsOf(CallGroup* in_pGroup) { return CallGroupTestPeer::SettingsOf(in_pGroup); }
 
-    static std::string Name(const CallGroup* in_pGroup) {
-        return static_cast<const std::string&>(in_pGroup->GetDataID().GetCompositePostfix());
-    }
+    static std::string Name(const CallGroup* in_pGroup) { return GroupName(in_pGroup); }
     template <class Groups>
     static std::string Names(const Groups& in_rGroups) {
         std::string lText;
@@ -170,50 +168,8 @@ protected:
         return lText;
     }
 
-    // The invariants of the group graph: the operator map agrees with the groups' operator sets,
-    // parent, child and precondition links hold on both sides, every key has a count, and the
-    // settings are sorted without duplicates, each in name order with one entry per name.
-    void Check() {
-        const CallGroupGraph& lGraph = *mGroups;
-        for (const auto& [lOperator, lGroup] : lGraph.GetCallGroupMap()) {
-            ASSERT_TRUE(lGraph.GetAllGroups().count(lGroup)) << "map names an unknown group";
-            EXPECT_TRUE(lGroup->GetContainedOperators().count(lOperator)) << Name(lGroup) << " lacks a mapped operator";
-        }
-        for (CallGroup* lGroup : lGraph.GetAllGroups()) {
-            for (Operator* lOperator : lGroup->GetContainedOperators()) {
-                const auto lEntry = lGraph.GetCallGroupMap().find(lOperator);
-                EXPECT_TRUE(lEntry != lGraph.GetCallGroupMap().end() && lEntry->second == lGroup)
-                    << Name(lGroup) << " holds an operator the map does not give it";
-            }
-            for (CallGroup* lChild : lGroup->GetChildrenGroups()) {
-                EXPECT_TRUE(lChild->GetParentGroups().Contains(lGroup))
-                    << Name(lChild) << " does not name its parent " << Name(lGroup);
-            }
-            for (CallGroup* lParent : lGroup->GetParentGroups()) {
-                EXPECT_TRUE(lParent->GetChildrenGroups().count(lGroup))
-                    << Name(lParent) << " does not name its child " << Name(lGroup);
-            }
-            for (CallGroup* lPrecondition : lGroup->GetPreconditions()) {
-                EXPECT_TRUE(lPrecondition->GetPreconditionOf().count(lGroup));
-            }
-            for (CallGroup* lDependent : lGroup->GetPreconditionOf()) {
-                EXPECT_TRUE(lDependent->GetPreconditions().count(lGroup));
-            }
-            const ResourceDependencyCounts& lCounts = lGroup->GetResourceDependencyCounts();
-            EXPECT_EQ(lCounts.mKeys.size(), lCounts.mCounts.size()) << Name(lGroup);
-            const Settings& lSettings = lGroup->GetSettings();
-            for (auto lSetting = lSettings.begin(); lSetting != lSettings.end(); ++lSetting) {
-                if (lSetting != lSettings.begin()) {
-                    EXPECT_LT(NamedAccess::CompareLists(*std::prev(lSetting), *lSetting), 0)
-                        << Name(lGroup) << " settings unsorted or repeated: " << Text(lSettings);
-                }
-                for (std::size_t i = 1; i < lSetting->size(); ++i) {
-                    EXPECT_LT(CompareResourceNames((*lSetting)[i - 1].mResource, (*lSetting)[i].mResource), 0)
-                        << Name(lGroup) << " setting entries out of name order";
-                }
-            }
-        }
-    }
+    // The invariants of the group graph (callgroupinvariants.h).
+    void Check() { EXPECT_EQ(CallGroupInvariantViolations(*mGroups), ""); }
 
     ResourceSetPool mResourcePool;
     std::vector<ParameterRecordRef> mResources;

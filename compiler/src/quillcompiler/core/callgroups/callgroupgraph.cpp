@@ -115,6 +115,13 @@ void CallGroupGraph::RetargetResourceDependencies(Operator* in_pOperator, const 
     }
 }
 
+void CallGroupGraph::ForgetOperator(Operator* in_pOperator) {
+    if (CallGroup* lGroup = GetGroupOfOperator(in_pOperator))
+        lGroup->TryRemoveOperator(in_pOperator);
+    mCallGroupMap.erase(in_pOperator);
+    mOperatorResourceDependencies.erase(in_pOperator);
+}
+
 CallGroup* CallGroupGraph::GetGroupOfOperator(const Operator* in_pOperator) const {
     const auto lEntry = mCallGroupMap.find(const_cast<Operator*>(in_pOperator));
     return lEntry != mCallGroupMap.end() ? lEntry->second : nullptr;

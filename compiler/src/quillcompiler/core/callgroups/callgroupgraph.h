@@ -53,6 +53,10 @@ public:
     // Moves the records pulled through the operator to the operators that the mask names.
     void RetargetResourceDependencies(Operator* in_pOperator, const OperatorMask& in_rTargets);
 
+    // Before an operator is deleted: it leaves its group (TryRemoveOperator) and the operator
+    // index, so that no map keeps a key that would be read after the operator is gone.
+    void ForgetOperator(Operator* in_pOperator);
+
     CallGroup* GetGroupOfOperator(const Operator* in_pOperator) const;
     // The child of the port's operator's group whose parameter port is this port, or null.
     CallGroup* FindParameterGroup(const OperatorPort* in_pPort) const;

@@ -1,0 +1,137 @@
+// Preconditioning: the driver object of one run, its steps and the phase's entry point.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <utility>
+
+#include "quillcompiler/core/analysis/pulldependencyevaluator.h"
+#include "quillcompiler/core/analysis/resourcedependencyevaluator.h"
+#include "quillcompiler/core/analysis/simdcontexts.h"
+#include "quillcompiler/errorreporter.h"
+#include "quillcompiler/ifrontend.h"
+#include "quillcompiler/targetplatform.h"
+
+namespace quill::compiler::core {
+
+class CallGroup;
+class CallGroupGraph;
+class DataConnector;
+class Graph;
+class Operator;
+
+// Inlines calls where resources or functors flow, simplifies the graphs, replaces the container
+// scope converters of the root graph by runtime calls, checks that every local parameter is
+// defined, and builds the call groups of the root graph with its parameter fetches. 0, -10 when
+// the compile was cancelled, or another negative code; a null cancel flag is never set.
+std::int32_t PreconditionGraph(Graph* in_pRoot, const TargetPlatform& in_rPlatform,
+                               const OptimizationSettings& in_rSettings, IFrontEnd* in_pFrontEnd, bool* in_pCancel,
+                               ErrorReporter* in_pReporter);
+
+// The state of one preconditioning run; the steps are its members.
+class Preconditioner {
+public:
+    // Answers whether the compile is cancelled at the in_uRead-th read of the flag (1 first).
+    using CancelProbe = std::function<bool(std::uint32_t in_uRead)>;
+    // Told after each step of the call-group phase ("build", "prune", "process", "fetches").
+    using StepObserver = std::function<void(const char* in_pStep, const CallGroupGraph& in_rGroups)>;
+
+    Preconditioner(const TargetPlatform& in_rPlatform, const OptimizationSettings& in_rSettings,
+                   IFrontEnd* in_pFrontEnd, const bool* in_pCancel, ErrorReporter* in_pReporter);
+    Preconditioner(const Preconditioner&) = delete;
+    Preconditioner& operator=(const Preconditioner&) = delete;
+
+    // The steps in order: inlining, simplification, the execution and SIMD-context evaluations,
+    // container conversion, the execution and resource evaluations, the undefined-parameter check,
+    // then the pull evaluation and the call-group optimisation. Every evaluation runs on the root
+    // graph. An exception of the last two is reported as "Internal compiler error: " and its text
+    // and answered -1; the others leave the run.
+    std::int32_t Run(Graph* in_pRoot);
+
+    // Reads the cancel flag (through the probe when one is set).
+    bool IsCancelled();
+    // Replaces the reads of the cancel flag, so that a test can cancel at any read.
+    void SetCancelProbe(CancelProbe in_probe) { mCancelProbe = std::move(in_probe); }
+    // Lets a test look at the call groups between the steps.
+    void SetStepObserver(StepObserver in_observer) { mStepObserver = std::move(in_observer); }
+
+    // Inlines every call (Graph's MergeCallBindOperators) when some graph reached from the root
+    // fetches a resource or reads a functor.
+    void InlineCallsIfNeeded(Graph* in_pRoot);
+    // Some graph of the list holds a GetResourceOperator, or an operator port that reads a value
+    // with a functor inside.
+    static bool UsesResourcesOrFunctors(const std::list<Graph*>& in_rGraphs);
+
+    // Container scope conversion (containerconversion.cpp). Every coarsening converter of the map,
+    // then every refining converter it lists (once each), is replaced by calls of the runtime's
+    // container functions; 0.
+    int ConvertContainerAccesses(SIMDContextResult& io_rResult, Graph* in_pRoot);
+    int ConvertCreateFromElement(const SIMDContextEntry& in_rEntry, Graph* in_pRoot);
+    int ConvertCoarseningScope(const SIMDContextEntry& in_rEntry, const SIMDContextEntry& in_rFirstRefining,
+                               Graph* in_pRoot);
+    int ConvertRefiningScope(const SIMDContextEntry& in_rEntry, const Type& in_rIteratorType, Graph* in_pRoot);
+    static void CreateContainerSetCall(const std::string& in_rFunction, const SIMDContainerType& in_rContainer,
+                                       const DataID& in_rConverter, bool in_bIterate, DataConnector* in_pValue,
+                                       DataConnector* in_pContainer, Graph* in_pRoot);
+    static void CreateGetElementCall(const DataID& in_rConverter, const SIMDContainerType& in_rContainer,
+                                     const Type& in_rIteratorType, DataConnector* in_pContainer,
+                                     DataConnector* in_pOutput, Graph* in_pRoot);
+    static void CreateSetElementCall(const DataID& in_rConverter, const SIMDContainerType& in_rContainer,
+                                     const Type& in_rIteratorType, DataConnector* in_pValue, Data* in_pGlue,
+                                     Graph* in_pRoot);
+
+    // Reports the resources that reach a parameter of the root graph undefined (functor
+    // parameters of the parameter's own functors excepted); true when there are none
+    // (undefinedparameters.cpp).
+    bool CheckUndefinedLocalParameters(Graph* in_pRoot, ResourceDependencyResult& io_rResources);
+
+    // The call-group phase (callgroupbuilding.cpp): the building step, pruning, the processing of
+    // every root group and the parameter fetches of the first. 0, -10 when cancelled, or the
+    // negative code of a step.
+    int OptimizeCallGroups(ResourceDependencyResult& io_rResources, PullDependencyResult& io_rPulls);
+    // Cuts every operator pulled piecewise by several groups into one slice per pulled sub-path.
+    int BuildCallGroups(Graph* in_pRoot, ResourceDependencyResult& io_rResources, PullDependencyResult& io_rPulls);
+    // Deletes the operators of the root graph that no group pulls; termination calls only when
+    // nothing else writes their datum.
+    void PruneCallGroups();
+    // Processes a dirty group until a pass changes nothing (callgroupprocessing.cpp).
+    int ProcessCallGroup(CallGroup* in_pGroup, CallGroup* in_pParent);
+    // The resources the root group fetches become parameters of the graph (parameterfetches.cpp).
+    void CreateParameterFetches(Graph* in_pRoot, CallGroup* in_pRootGroup);
+
+    Graph* GetRootGraph() const { return mRootGraph; }
+    CallGroupGraph* GetCallGroupGraph() const { return mCallGroupGraph; }
+    IFrontEnd* GetFrontEnd() const { return mFrontEnd; }
+
+private:
+    // The steps from the pull evaluation on, whose exceptions Run reports.
+    int RunCallGroupSteps(const ExecutionConditionMap& in_rConditions, ResourceDependencyResult& io_rResources,
+                          ResourceSetPool& io_rPool);
+    // Takes an operator out of every map that reads its key, then deletes it.
+    void DeleteOperator(Operator* in_pOperator);
+    // The readable name of a datum for messages: the front end's, else its compiler tag.
+    std::string DisplayName(const DataID& in_rName) const;
+    void Observe(const char* in_pStep) const {
+        if (mStepObserver && mCallGroupGraph != nullptr)
+            mStepObserver(in_pStep, *mCallGroupGraph);
+    }
+    // The group's processing needs the steps for child groups, which this compiler lacks.
+    [[noreturn]] void StopAtGroup(const CallGroup* in_pGroup, const char* in_pWhat) const;
+
+    Graph* mRootGraph = nullptr;
+    CallGroupGraph* mCallGroupGraph = nullptr;
+    ErrorReporter* mReporter;
+    TargetPlatform mPlatform;
+    OptimizationSettings mSettings;
+    IFrontEnd* mFrontEnd;
+    const bool* mCancel;
+    // Set while the call groups are built, for the maps that must forget deleted operators.
+    ResourceDependencyResult* mResources = nullptr;
+    CancelProbe mCancelProbe;
+    StepObserver mStepObserver;
+    std::uint32_t mCancelReads = 0;
+};
+
+} // namespace quill::compiler::core
