@@ -43,6 +43,9 @@ inline quill::datamodel::LibraryResult BuildTypeFixtureLibrary() {
     b.SIMDContainer("FloatCloudTwin", {"FloatCloud", "Flt", "Float", "Iter", "Floats", false, false});
     b.SIMDContainer("OtherCloud", {"OtherCloud", "Oth", "Float", "Iter", "Floats", false, false});
     b.SIMDContainer("CloudOfClouds", {"CloudOfClouds", "Clouds", "FloatCloud", "Iter", "Floats", true, false});
+    // A container accessed as a whole value, with an iterator of its own.
+    b.Struct("WholeIter").Member("m_id", "UInt64").Member("m_parentContainer", "UInt32");
+    b.SIMDContainer("WholeCloud", {"WholeCloud", "Whole", "Float", "WholeIter", "Floats", true, false});
     b.Struct("Holder").Member("d", "Floats").Member("r", "FloatRef").Member("h", "Handle");
     // A simple type with members, an IsA pair, member orders, lifespans.
     b.Simple("Handle").Member("lo", "UInt32").Member("hi", "UInt32").Size(0, 8, 4);
