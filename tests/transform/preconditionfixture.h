@@ -20,6 +20,7 @@
 #include "quillcompiler/core/graph/simdscopeconverter.h"
 #include "quillcompiler/core/transform/preconditioner.h"
 #include "quillcompiler/errorreporter.h"
+#include "quillcompiler/ifrontend.h"
 #include "quillcompiler/targetplatform.h"
 
 namespace preconditiontest {
@@ -35,6 +36,17 @@ public:
         mMessages.push_back(std::to_string(in_Level) + ": " + (in_pMessage != nullptr ? in_pMessage : ""));
     }
     std::vector<std::string> mMessages;
+};
+
+// Names every datum "[tag]" by the tag it was made with.
+class TagFrontEnd : public quill::compiler::IFrontEnd {
+public:
+    core::sharedstring GetUserFriendlyName(const core::DataID& in_rDataID, const char*, bool) const override {
+        return core::sharedstring("[" + static_cast<const std::string&>(in_rDataID.GetPostfix()) + "]");
+    }
+    core::sharedstring GetCompilerTag(const core::DataID& in_rDataID, const char* in_pSeparator) const override {
+        return in_rDataID.GetCompilerTag(in_pSeparator);
+    }
 };
 
 // The messages joined by "\n".
@@ -67,7 +79,7 @@ class PreconditionFixture : public evaluator2test::Evaluator2Fixture {
 protected:
     // A preconditioner over the fixture's graph whose step observer checks the group invariants.
     std::unique_ptr<core::Preconditioner> MakePreconditioner() {
-        auto lPreconditioner = std::make_unique<core::Preconditioner>(mPlatform, mSettings, nullptr, &mCancel, &mReporter);
+        auto lPreconditioner = std::make_unique<core::Preconditioner>(mPlatform, mSettings, &mFrontEnd, &mCancel, &mReporter);
         lPreconditioner->SetStepObserver([this](const char* in_pStep, const core::CallGroupGraph& in_rGroups) {
             mSteps.emplace_back(in_pStep);
             EXPECT_EQ(callgrouptest::CallGroupInvariantViolations(in_rGroups), "") << "after " << in_pStep;
@@ -95,6 +107,7 @@ protected:
         return lText;
     }
 
+    TagFrontEnd mFrontEnd;
     quill::compiler::OptimizationSettings mSettings;
     bool mCancel = false;
     RecordingReporter mReporter;

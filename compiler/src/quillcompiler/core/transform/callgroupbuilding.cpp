@@ -210,15 +210,7 @@ void CutSwitch(Graph* in_pRoot, SwitchOperator* in_pSwitch, const CallGroupsMask
 } // namespace
 
 int Preconditioner::OptimizeCallGroups(ResourceDependencyResult& io_rResources, PullDependencyResult& io_rPulls) {
-    mCallGroupGraph = &io_rPulls.mCallGroupGraph;
-    mResources = &io_rResources;
-    struct ClearFields {
-        Preconditioner& mOwner;
-        ~ClearFields() {
-            mOwner.mCallGroupGraph = nullptr;
-            mOwner.mResources = nullptr;
-        }
-    } lClear{*this};
+    const CallGroupScope lScope(*this, &io_rPulls.mCallGroupGraph, &io_rResources);
 
     if (const int lResult = BuildCallGroups(mRootGraph, io_rResources, io_rPulls); lResult < 0)
         return lResult;
@@ -252,6 +244,7 @@ int Preconditioner::OptimizeCallGroups(ResourceDependencyResult& io_rResources, 
 
 int Preconditioner::BuildCallGroups(Graph* in_pRoot, ResourceDependencyResult& io_rResources,
                                     PullDependencyResult& io_rPulls) {
+    const CallGroupScope lScope(*this, &io_rPulls.mCallGroupGraph, &io_rResources);
     CallGroupGraph& lGroups = io_rPulls.mCallGroupGraph;
     lGroups.BuildOperatorIndex();
     // The parameter groups of the operators to cut: their ports must follow a slice.
@@ -298,6 +291,8 @@ int Preconditioner::BuildCallGroups(Graph* in_pRoot, ResourceDependencyResult& i
 }
 
 void Preconditioner::PruneCallGroups() {
+    if (mCallGroupGraph == nullptr)
+        throw std::runtime_error("m_pCurrentCallGroupGraph != NULL");
     Graph* lRoot = mRootGraph;
     std::vector<Operator*> lSetAside;
     for (auto lEntry = lRoot->GetContainedData().begin(); lEntry != lRoot->GetContainedData().end();) {

@@ -125,8 +125,6 @@ std::int32_t Preconditioner::Run(Graph* in_pRoot) {
         return RunCallGroupSteps(lConditions, lResources, lResourcePool);
     } catch (...) {
         const std::string lText = ExceptionText(std::current_exception());
-        mCallGroupGraph = nullptr;
-        mResources = nullptr;
         if (mReporter != nullptr)
             mReporter->Report(ErrorReporter::ELevel_Error, "Internal compiler error: " + lText);
         return -1;
@@ -169,6 +167,18 @@ bool Preconditioner::UsesResourcesOrFunctors(const std::list<Graph*>& in_rGraphs
         }
     }
     return false;
+}
+
+Preconditioner::CallGroupScope::CallGroupScope(Preconditioner& io_rOwner, CallGroupGraph* in_pGroups,
+                                               ResourceDependencyResult* in_pResources)
+    : mOwner(io_rOwner), mGroups(io_rOwner.mCallGroupGraph), mResources(io_rOwner.mResources) {
+    mOwner.mCallGroupGraph = in_pGroups;
+    mOwner.mResources = in_pResources;
+}
+
+Preconditioner::CallGroupScope::~CallGroupScope() {
+    mOwner.mCallGroupGraph = mGroups;
+    mOwner.mResources = mResources;
 }
 
 void Preconditioner::DeleteOperator(Operator* in_pOperator) {

@@ -106,6 +106,20 @@ public:
     IFrontEnd* GetFrontEnd() const { return mFrontEnd; }
 
 private:
+    // Sets the call-group graph and resource fields for its lifetime, and then restores them.
+    class CallGroupScope {
+    public:
+        CallGroupScope(Preconditioner& io_rOwner, CallGroupGraph* in_pGroups, ResourceDependencyResult* in_pResources);
+        CallGroupScope(const CallGroupScope&) = delete;
+        CallGroupScope& operator=(const CallGroupScope&) = delete;
+        ~CallGroupScope();
+
+    private:
+        Preconditioner& mOwner;
+        CallGroupGraph* mGroups;
+        ResourceDependencyResult* mResources;
+    };
+
     // The steps from the pull evaluation on, whose exceptions Run reports.
     int RunCallGroupSteps(const ExecutionConditionMap& in_rConditions, ResourceDependencyResult& io_rResources,
                           ResourceSetPool& io_rPool);
