@@ -441,10 +441,11 @@ TEST_F(CallGroupSteps, FetchesOfTheRootGroupBecomeParameters) {
     EXPECT_EQ(lRoot->GetResourceDependencyCounts().mCounts, std::vector<std::uint64_t>{1});
 }
 
-// A fetch of another group stays beside the fetches of the root group; at run time it would
-// read a local parameter that nothing defines.
+// A fetch of another group stays beside the fetch copies made for it; at run time it would read a
+// local parameter that nothing defines. (Without the key in the root group, counting the new
+// parameter raises already.)
 TEST_F(CallGroupSteps, AFetchLeftInTheRootGraphIsAnInternalError) {
-    Group("root");
+    Group("root", {}, {"%r"});
     core::CallGroup* lOther = Group("other", {}, {"%r"});
     auto* lFetch = new core::GetResourceOperator(graphtest::Id("f"), core::MakeParameterRecord("%r", T("Float")), G());
     link(lFetch, "value", OutputOf("out", "Float"));

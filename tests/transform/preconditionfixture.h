@@ -80,6 +80,7 @@ protected:
     // A preconditioner over the fixture's graph whose step observer checks the group invariants.
     std::unique_ptr<core::Preconditioner> MakePreconditioner() {
         auto lPreconditioner = std::make_unique<core::Preconditioner>(mPlatform, mSettings, &mFrontEnd, &mCancel, &mReporter);
+        lPreconditioner->SetRootGraph(G());
         lPreconditioner->SetStepObserver([this](const char* in_pStep, const core::CallGroupGraph& in_rGroups) {
             mSteps.emplace_back(in_pStep);
             EXPECT_EQ(callgrouptest::CallGroupInvariantViolations(in_rGroups), "") << "after " << in_pStep;

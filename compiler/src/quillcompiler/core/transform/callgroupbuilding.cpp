@@ -210,6 +210,8 @@ void CutSwitch(Graph* in_pRoot, SwitchOperator* in_pSwitch, const CallGroupsMask
 } // namespace
 
 int Preconditioner::OptimizeCallGroups(ResourceDependencyResult& io_rResources, PullDependencyResult& io_rPulls) {
+    if (mRootGraph == nullptr)
+        throw std::runtime_error("m_pRootGraph != NULL");
     const CallGroupScope lScope(*this, &io_rPulls.mCallGroupGraph, &io_rResources);
 
     if (const int lResult = BuildCallGroups(mRootGraph, io_rResources, io_rPulls); lResult < 0)

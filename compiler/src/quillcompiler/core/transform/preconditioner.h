@@ -102,6 +102,8 @@ public:
     void CreateParameterFetches(Graph* in_pRoot, CallGroup* in_pRootGroup);
 
     Graph* GetRootGraph() const { return mRootGraph; }
+    // Run sets it; a step called on its own needs it set first.
+    void SetRootGraph(Graph* in_pRoot) { mRootGraph = in_pRoot; }
     CallGroupGraph* GetCallGroupGraph() const { return mCallGroupGraph; }
     IFrontEnd* GetFrontEnd() const { return mFrontEnd; }
 
