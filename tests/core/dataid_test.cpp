@@ -167,6 +167,33 @@ TEST(DataID, CopiesAreUnchangedByChangesToAnother) {
     EXPECT_EQ(Str(lSwapped.GetCompositePostfix()), "t_3");
 }
 
+// Identities as deep as the nesting of inlined compounds: each extends the one before it, which
+// it shares; they order, name and release (one entry after the other) like short ones.
+TEST(DataID, DeepIdentitiesShareTheListTheyExtend) {
+    constexpr int kDepth = 200000;
+    std::vector<DataID> lLevels;
+    lLevels.reserve(kDepth);
+    DataID lCall(sharedstring("call"));
+    for (int i = 0; i < kDepth; ++i) {
+        lLevels.push_back(lCall);
+        lCall = lCall + DataID(sharedstring("call"));
+    }
+    DataID lFirst = lCall + DataID(sharedstring("op"));
+    lFirst.SetInstanceNumber(1);
+    DataID lSecond = lCall + DataID(sharedstring("op"));
+    lSecond.SetInstanceNumber(2);
+    EXPECT_LT(lFirst, lSecond);
+    EXPECT_LT(lLevels.back(), lFirst);
+    EXPECT_EQ(lCall, lLevels.back() + DataID(sharedstring("call")));
+    EXPECT_EQ(Str(lFirst.GetCompositePostfix()), "op_1");
+    EXPECT_EQ(Str(DataIDTestPeer::GetLibRefAtStackLevel(lFirst, 0).Serialize()), "");
+    // A postfix changes the last element only.
+    EXPECT_EQ(Str((lFirst + sharedstring("x")).GetCompositePostfix()), "opx_1");
+    lLevels.clear();
+    lCall = DataID();
+    lSecond = DataID();
+}
+
 TEST(DataID, CompositePostfixJoinsTagAndInstance) {
     DataID lTagged(sharedstring("abc"));
     lTagged.SetInstanceNumber(3);

@@ -19,7 +19,9 @@ namespace quill::compiler::core {
 
 // The identity of every graph, datum, operator and generated item of a compile: a list of
 // elements, the last naming the item itself and the ones before it the compounds that lead to it.
-// Copies share the list; a change copies the list, and the element it changes, when shared.
+// The list is held from its last element back and never changed: copies share it, a longer
+// DataID shares the list it extends, and a change of the last element makes a new last entry
+// before the same shared rest. So extending a DataID costs what is added, however long it is.
 // Broken preconditions throw std::runtime_error with the failed condition as text.
 class QUILLCPPDLLEXPORT DataID {
 public:
@@ -66,8 +68,6 @@ public:
         sharedstring mInternalTag;
         std::uint64_t mInstanceNumber;
     };
-
-    using DataRelations = std::vector<std::shared_ptr<DataIDElem>>;
 
     // Has no elements; not valid.
     static const DataID kInvalidDataID;
@@ -131,17 +131,21 @@ public:
 private:
     friend class DataIDTestPeer;
 
-    std::size_t GetElementCount() const { return mRelations ? mRelations->size() : 0; }
+    // One element and the entry of the element before it.
+    struct Relation;
+
+    std::size_t GetElementCount() const;
+    // The elements from the first to the last.
+    std::vector<const DataIDElem*> GetElements() const;
     void CheckValid(const char* in_pCondition) const;
-    void CopyRelations(const DataID& in_rOther);
     void AppendRelation(const DataIDElem& in_rElement);
-    DataRelations& MakeUniqueCopy();
-    DataIDElem& MakeLastElementUnique();
+    // The element becomes the last one in place of the last.
+    void ReplaceLastElement(const DataIDElem& in_rElement);
     void AppendPostfix(const sharedstring& in_rPostfix);
     // Throws std::out_of_range "invalid vector<T> subscript" past the last element.
     const quill::datamodel::LibRef& GetLibRefAtStackLevel(std::uint64_t in_Index) const;
 
-    std::shared_ptr<DataRelations> mRelations;
+    std::shared_ptr<const Relation> mLast;
 };
 
 } // namespace quill::compiler::core

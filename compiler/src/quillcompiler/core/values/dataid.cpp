@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/items.h"
@@ -90,11 +92,33 @@ sharedstring DataID::DataIDElem::GetUserFriendlyName(const quill::datamodel::Ite
 
 // ---- DataID
 
+// The entries are never changed once made; a DataID that shares one shares everything before it.
+struct DataID::Relation {
+    Relation(std::shared_ptr<const Relation> in_pPrevious, std::shared_ptr<const DataIDElem> in_pElement)
+        : mPrevious(std::move(in_pPrevious)),
+          mElement(std::move(in_pElement)),
+          mCount(mPrevious ? mPrevious->mCount + 1 : 1),
+          mMaxTypeTag(std::max(mPrevious ? mPrevious->mMaxTypeTag : std::uint32_t(FrontEnd), mElement->GetTypeTag())) {}
+    Relation(const Relation&) = delete;
+    Relation& operator=(const Relation&) = delete;
+    // Releases the entries before it one after the other: a long list must not unwind through
+    // nested destructors.
+    ~Relation() {
+        std::shared_ptr<const Relation> lPrevious = std::move(mPrevious);
+        while (lPrevious && lPrevious.use_count() == 1)
+            lPrevious = std::move(lPrevious->mPrevious);
+    }
+
+    mutable std::shared_ptr<const Relation> mPrevious;
+    std::shared_ptr<const DataIDElem> mElement;
+    std::size_t mCount;
+    std::uint32_t mMaxTypeTag;
+};
+
 constinit const DataID DataID::kInvalidDataID;
 
-DataID::DataID(const DataID& in_rOtherDataID, const sharedstring& in_rPostfix) {
+DataID::DataID(const DataID& in_rOtherDataID, const sharedstring& in_rPostfix) : mLast(in_rOtherDataID.mLast) {
     in_rOtherDataID.CheckValid("in_rOtherDataID.IsValid()");
-    CopyRelations(in_rOtherDataID);
     AppendPostfix(in_rPostfix);
     CheckValid("IsValid()");
 }
@@ -112,12 +136,12 @@ DataID::DataID(const sharedstring& in_rInternalTag) {
 DataID::~DataID() = default;
 
 DataID& DataID::operator=(const DataID& in_rOther) {
-    mRelations = in_rOther.mRelations;
+    mLast = in_rOther.mLast;
     return *this;
 }
 
 DataID& DataID::operator=(DataID&& in_rOther) noexcept {
-    mRelations.swap(in_rOther.mRelations);
+    mLast.swap(in_rOther.mLast);
     return *this;
 }
 
@@ -138,10 +162,13 @@ DataID DataID::operator+(const sharedstring& in_rPostfix) const {
 
 DataID& DataID::operator+=(const DataID& in_rOther) {
     in_rOther.CheckValid("in_rOther.IsValid()");
-    // Copy the pointers first: in_rOther may be this DataID.
-    const std::shared_ptr<DataRelations> lOtherRelations = in_rOther.mRelations;
-    DataRelations& lRelations = MakeUniqueCopy();
-    lRelations.insert(lRelations.end(), lOtherRelations->begin(), lOtherRelations->end());
+    // The other's entries are found first: in_rOther may be this DataID.
+    std::vector<std::shared_ptr<const DataIDElem>> lAdded;
+    lAdded.reserve(in_rOther.GetElementCount());
+    for (const Relation* lEntry = in_rOther.mLast.get(); lEntry != nullptr; lEntry = lEntry->mPrevious.get())
+        lAdded.push_back(lEntry->mElement);
+    for (auto lElement = lAdded.rbegin(); lElement != lAdded.rend(); ++lElement)
+        mLast = std::make_shared<const Relation>(std::move(mLast), *lElement);
     CheckValid("IsValid()");
     return *this;
 }
@@ -165,65 +192,57 @@ DataID& DataID::AppendElement(const sharedstring& in_rInternalTag) {
 }
 
 int DataID::Compare(const DataID& in_rOther) const {
-    if (mRelations == in_rOther.mRelations) return 0;
     const std::size_t lCount = GetElementCount();
     const std::size_t lOtherCount = in_rOther.GetElementCount();
     if (lCount != lOtherCount) return lCount < lOtherCount ? -1 : 1;
-    for (std::size_t i = lCount; i-- > 0;) {
-        const std::shared_ptr<DataIDElem>& lElem = (*mRelations)[i];
-        const std::shared_ptr<DataIDElem>& lOtherElem = (*in_rOther.mRelations)[i];
-        if (lElem == lOtherElem) continue;
-        const int lOrder = lElem->Compare(*lOtherElem);
+    // From the last element back; a shared entry shares everything before it too.
+    const Relation* lEntry = mLast.get();
+    const Relation* lOtherEntry = in_rOther.mLast.get();
+    for (; lEntry != lOtherEntry; lEntry = lEntry->mPrevious.get(), lOtherEntry = lOtherEntry->mPrevious.get()) {
+        if (lEntry->mElement == lOtherEntry->mElement) continue;
+        const int lOrder = lEntry->mElement->Compare(*lOtherEntry->mElement);
         if (lOrder != 0) return lOrder;
     }
     return 0;
 }
 
-bool DataID::IsValid() const { return GetElementCount() > 0 && mRelations->back()->IsValid(); }
+bool DataID::IsValid() const { return mLast && mLast->mElement->IsValid(); }
 
-std::uint32_t DataID::GetDataIDTypeTag() const {
-    std::uint32_t lTag = FrontEnd;
-    for (std::size_t i = 0; i < GetElementCount(); ++i)
-        lTag = std::max(lTag, (*mRelations)[i]->GetTypeTag());
-    return lTag;
-}
+std::uint32_t DataID::GetDataIDTypeTag() const { return mLast ? mLast->mMaxTypeTag : std::uint32_t(FrontEnd); }
 
-sharedstring DataID::GetFrontEndTag() const {
-    return GetElementCount() > 0 ? mRelations->back()->GetFrontEndPostfix() : sharedstring();
-}
+sharedstring DataID::GetFrontEndTag() const { return mLast ? mLast->mElement->GetFrontEndPostfix() : sharedstring(); }
 
-sharedstring DataID::GetPostfix() const {
-    return GetElementCount() > 0 ? mRelations->back()->GetPostfix() : sharedstring();
-}
+sharedstring DataID::GetPostfix() const { return mLast ? mLast->mElement->GetPostfix() : sharedstring(); }
 
 sharedstring DataID::GetCompositePostfix() const {
-    return GetElementCount() > 0 ? mRelations->back()->GetCompositePostfix() : sharedstring("InvalidData");
+    return mLast ? mLast->mElement->GetCompositePostfix() : sharedstring("InvalidData");
 }
 
 void DataID::SetInstanceNumber(std::uint64_t in_InstanceNumber) {
-    if (GetElementCount() == 0) throw std::runtime_error("IsValid()");
-    MakeUniqueCopy();
-    MakeLastElementUnique().SetInstanceNumber(in_InstanceNumber);
+    if (!mLast) throw std::runtime_error("IsValid()");
+    DataIDElem lElement(*mLast->mElement);
+    lElement.SetInstanceNumber(in_InstanceNumber);
+    ReplaceLastElement(lElement);
 }
 
 sharedstring DataID::GetCompilerTag(const char* in_pSeparator) const {
-    sharedstring lTag;
-    for (std::size_t i = GetElementCount(); i-- > 0;) {
-        if (i + 1 < GetElementCount()) lTag += in_pSeparator;
-        lTag += (*mRelations)[i]->GetCompilerTag(in_pSeparator);
+    std::string lTag;
+    for (const Relation* lEntry = mLast.get(); lEntry != nullptr; lEntry = lEntry->mPrevious.get()) {
+        if (lEntry != mLast.get()) lTag += in_pSeparator;
+        lTag += static_cast<const std::string&>(lEntry->mElement->GetCompilerTag(in_pSeparator));
     }
-    return lTag;
+    return sharedstring(lTag);
 }
 
 sharedstring DataID::GetUserFriendlyName(const quill::datamodel::ItemLibraryAccessor& in_rLibrary,
                                          const char* in_pSeparator, bool in_bWithTags) const {
     std::string lRelationsName;
-    for (std::size_t i = GetElementCount(); i-- > 0;) {
-        if (i + 1 < GetElementCount() && in_pSeparator != nullptr) lRelationsName += in_pSeparator;
-        lRelationsName += static_cast<const std::string&>(
-            (*mRelations)[i]->GetUserFriendlyName(in_rLibrary, in_pSeparator, in_bWithTags));
+    for (const Relation* lEntry = mLast.get(); lEntry != nullptr; lEntry = lEntry->mPrevious.get()) {
+        if (lEntry != mLast.get() && in_pSeparator != nullptr) lRelationsName += in_pSeparator;
+        lRelationsName +=
+            static_cast<const std::string&>(lEntry->mElement->GetUserFriendlyName(in_rLibrary, in_pSeparator, in_bWithTags));
     }
-    if (GetElementCount() == 0) return sharedstring(lRelationsName);
+    if (!mLast) return sharedstring(lRelationsName);
     std::string lPath;
     dmfrontend::GetItemDisplayPath(lPath, GetLibRefAccessor(in_rLibrary), in_pSeparator);
     if (lPath.empty()) {
@@ -236,8 +255,8 @@ sharedstring DataID::GetUserFriendlyName(const quill::datamodel::ItemLibraryAcce
 quill::datamodel::UnspecifiedAccessor DataID::GetLibRefAccessor(const quill::datamodel::ItemLibraryAccessor& in_rLibrary) const {
     namespace dm = quill::datamodel;
     static const char* const kConduit = "_conduit";
-    if (GetElementCount() == 0) return dm::UnspecifiedAccessor();
-    const DataRelations& lRelations = *mRelations;
+    if (!mLast) return dm::UnspecifiedAccessor();
+    const std::vector<const DataIDElem*> lRelations = GetElements();
     if (lRelations.front()->GetFrontEndPostfix() == kConduit) return dm::UnspecifiedAccessor();
     const dm::ItemLibraryAccessor lLibrary(in_rLibrary);
     dm::UnspecifiedAccessor lCurrent = lLibrary.GetAccessorFromLibRef(lRelations.front()->GetLibRef());
@@ -268,43 +287,42 @@ quill::datamodel::UnspecifiedAccessor DataID::GetLibRefAccessor(const quill::dat
     return lCurrent;
 }
 
+std::size_t DataID::GetElementCount() const { return mLast ? mLast->mCount : 0; }
+
+std::vector<const DataID::DataIDElem*> DataID::GetElements() const {
+    std::vector<const DataIDElem*> lElements(GetElementCount());
+    std::size_t lIndex = lElements.size();
+    for (const Relation* lEntry = mLast.get(); lEntry != nullptr; lEntry = lEntry->mPrevious.get())
+        lElements[--lIndex] = lEntry->mElement.get();
+    return lElements;
+}
+
 void DataID::CheckValid(const char* in_pCondition) const {
     if (!IsValid()) throw std::runtime_error(in_pCondition);
 }
 
-void DataID::CopyRelations(const DataID& in_rOther) {
-    mRelations = in_rOther.mRelations ? std::make_shared<DataRelations>(*in_rOther.mRelations)
-                                      : std::make_shared<DataRelations>();
-}
-
 void DataID::AppendRelation(const DataIDElem& in_rElement) {
-    MakeUniqueCopy().push_back(std::make_shared<DataIDElem>(in_rElement));
+    mLast = std::make_shared<const Relation>(std::move(mLast), std::make_shared<const DataIDElem>(in_rElement));
 }
 
-DataID::DataRelations& DataID::MakeUniqueCopy() {
-    if (!mRelations)
-        mRelations = std::make_shared<DataRelations>();
-    else if (mRelations.use_count() > 1)
-        mRelations = std::make_shared<DataRelations>(*mRelations);
-    return *mRelations;
-}
-
-DataID::DataIDElem& DataID::MakeLastElementUnique() {
-    std::shared_ptr<DataIDElem>& lLast = mRelations->back();
-    if (lLast.use_count() > 1) lLast = std::make_shared<DataIDElem>(*lLast);
-    return *lLast;
+void DataID::ReplaceLastElement(const DataIDElem& in_rElement) {
+    mLast = std::make_shared<const Relation>(mLast->mPrevious, std::make_shared<const DataIDElem>(in_rElement));
 }
 
 void DataID::AppendPostfix(const sharedstring& in_rPostfix) {
     // Without elements there is no element to extend.
-    if (GetElementCount() == 0) throw std::runtime_error("IsValid()");
-    MakeUniqueCopy();
-    MakeLastElementUnique() += in_rPostfix;
+    if (!mLast) throw std::runtime_error("IsValid()");
+    DataIDElem lElement(*mLast->mElement);
+    lElement += in_rPostfix;
+    ReplaceLastElement(lElement);
 }
 
 const quill::datamodel::LibRef& DataID::GetLibRefAtStackLevel(std::uint64_t in_Index) const {
     if (in_Index >= GetElementCount()) throw std::out_of_range("invalid vector<T> subscript");
-    return (*mRelations)[in_Index]->GetLibRef();
+    const Relation* lEntry = mLast.get();
+    for (std::uint64_t lSteps = GetElementCount() - 1 - in_Index; lSteps > 0; --lSteps)
+        lEntry = lEntry->mPrevious.get();
+    return lEntry->mElement->GetLibRef();
 }
 
 } // namespace quill::compiler::core

@@ -1,0 +1,65 @@
+// Cost per node of preconditioning the graphs of a generated library: chain, fan-out and nested
+// compounds of 1k, 10k and 100k nodes. Each iteration builds and validates the item's graphs
+// (not timed), then times preconditioning alone; the time and the peak of heap bytes that
+// preconditioning adds, per node, should stay flat.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "builtitem.h"
+#include "genlibrary.h"
+#include "heapcounter.h"
+#include "quill/datamodel/itemlibrary.h"
+#include "quill/datamodel/libraryloader.h"
+#include "quillcompiler/core/transform/preconditioner.h"
+#include "quillcompiler/targetplatform.h"
+
+namespace {
+
+namespace dm = quill::datamodel;
+namespace gen = quill::genlibrary;
+
+void BM_Precondition(benchmark::State& io_rState) {
+    const auto lShape = static_cast<gen::EShape>(io_rState.range(0));
+    const auto lNodes = static_cast<std::size_t>(io_rState.range(1));
+    const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(lShape, lNodes);
+    dm::LibraryResult lLoaded = dm::LoadItemLibraryText(gen::WriteLibraryJson(lLibrary));
+    if (!lLoaded)
+        throw std::runtime_error(lLoaded.mError.ToString());
+    const quill::compiler::TargetPlatform lPlatform;
+    const quill::compiler::OptimizationSettings lSettings;
+    std::size_t lPeak = 0;
+    for (auto _ : io_rState) {
+        quill::bench::BuiltItem lBuilt(*lLoaded.mLibrary, lLibrary.mRootItem);
+        lBuilt.Validate();
+        bool lCancel = false;
+        const std::size_t lBase = quill::bench::LiveHeapBytes();
+        quill::bench::ResetPeakHeapBytes();
+        const auto lStart = std::chrono::steady_clock::now();
+        const std::int32_t lResult = quill::compiler::core::PreconditionGraph(
+            lBuilt.Root(), lPlatform, lSettings, &lBuilt.FrontEnd(), &lCancel, &lBuilt.Reporter());
+        io_rState.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count());
+        lPeak = std::max(lPeak, quill::bench::PeakHeapBytes() - lBase);
+        if (lResult != 0)
+            throw std::runtime_error("preconditioning answered " + std::to_string(lResult));
+    }
+    const double lCount = static_cast<double>(lLibrary.mNodeCount);
+    io_rState.SetLabel(std::string(gen::ShapeName(lShape)));
+    io_rState.counters["time_per_node"] =
+        benchmark::Counter(lCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    io_rState.counters["peak_bytes_per_node"] = benchmark::Counter(static_cast<double>(lPeak) / lCount);
+}
+
+void Sizes(benchmark::internal::Benchmark* io_pBenchmark) {
+    for (const gen::EShape lShape : {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested})
+        for (const std::int64_t lNodes : {1000, 10000, 100000})
+            io_pBenchmark->Args({static_cast<std::int64_t>(lShape), lNodes});
+}
+
+BENCHMARK(BM_Precondition)->Apply(Sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgNames({"shape", "nodes"});
+
+} // namespace
