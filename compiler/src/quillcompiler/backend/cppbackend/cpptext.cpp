@@ -83,8 +83,11 @@ std::string EscapeCommentText(std::string_view in_text) {
             lText += c;
         lPrevious = c;
     }
-    if (!lText.empty() && lText.back() == '\\')
-        lText += ' ';
+    // A backslash before the end of the line, blanks between them or not, would join the next
+    // line to the comment.
+    const std::size_t lLast = lText.find_last_not_of(' ');
+    if (lLast != std::string::npos && lText[lLast] == '\\')
+        lText += '.';
     return lText;
 }
 

@@ -26,8 +26,8 @@ std::string MakeStringLiteral(std::string_view in_text);
 std::string MakeStringValue(std::string_view in_text);
 
 // The text made safe inside a "//" comment: control bytes (CR and LF among them) written as
-// "\ooo", a '?' after a '?' as "\?", "*/" broken up, and a blank after a final backslash, so
-// that the comment ends at the end of its line and nothing of it becomes code.
+// "\ooo", a '?' after a '?' as "\?", "*/" broken up, and a '.' after a backslash that only
+// blanks follow, so that the comment ends at the end of its line and nothing of it becomes code.
 std::string EscapeCommentText(std::string_view in_text);
 
 // [A-Za-z_][A-Za-z0-9_]*.
