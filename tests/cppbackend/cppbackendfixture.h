@@ -14,6 +14,7 @@
 #include "quillcompiler/core/values/typetable.h"
 #include "quillcompiler/exceptions.h"
 #include "quillcompiler/ifrontend.h"
+#include "quillcompiler/targetplatform.h"
 #include "rho4/values.h"
 
 namespace cppbackendtest {
@@ -95,6 +96,7 @@ protected:
 
     std::unique_ptr<quill::datamodel::ItemLibrary> mLibrary;
     std::unique_ptr<quill::compiler::core::TypeTable> mTable;
+    quill::compiler::TargetPlatform mPlatform; // Win64
 };
 
 // A front end whose display names are given per DataID (the postfix otherwise).

@@ -36,13 +36,13 @@ namespace runtime {
 // A point in the evaluation history; later versions compare greater.
 class VersionNumber {
 public:
-    VersionNumber() = default;
+    VersionNumber() : mValue(0) {}
     explicit VersionNumber(std::uint64_t in_value) : mValue(in_value) {}
     std::uint64_t GetValue() const { return mValue; }
     bool operator<(const VersionNumber& in_rOther) const { return mValue < in_rOther.mValue; }
 
 private:
-    std::uint64_t mValue = 0;
+    std::uint64_t mValue;
 };
 
 // The version state of one evaluation.
