@@ -11,6 +11,7 @@
 #include "quill/datamodel/librarybuilder.h"
 #include "quill/datamodel/typedescriptor.h"
 #include "quillcompiler/core/values/type.h"
+#include "quillcompiler/core/values/typepath.h"
 #include "quillcompiler/core/values/typetable.h"
 #include "quillcompiler/exceptions.h"
 #include "quillcompiler/ifrontend.h"
@@ -34,11 +35,11 @@ inline quill::datamodel::LibraryResult BuildCppFixtureLibrary() {
     b.Struct("Palette").Member("c", "Color").Member("k", "Int8").Member("name", "String").Member("t", "Trio");
     b.Struct("Empty");
     b.StaticArray("None", "Int32", 0);
-    b.Simple("Handle").Member("lo", "UInt32").Member("hi", "UInt32").Category(1);
+    b.Struct("Handle").Member("lo", "UInt32").Member("hi", "UInt32").Category(1);
     b.Struct("Made").Member("v", "Float").Member("p", "Pair").Category(3).NameParts("_quill_generated_::Made", "Made");
     b.Struct("MadeOuter").Member("m", "Made").Member("ms", "MadeTwice").Member("i", "Int64").Category(3).NameParts(
         "_quill_generated_::MadeOuter", "MadeOuter");
-    b.StaticArray("MadeTwice", "MadeInner", 2);
+    b.StaticArray("MadeTwice", "MadeInner", 2).NameParts("std::array<_quill_generated_::MadeInner, 2>", "MadeTwice");
     b.Struct("MadeInner").Member("u", "UInt64").Category(3).NameParts("_quill_generated_::MadeInner", "MadeInner");
     b.Functor("Fn", "Float", {{"t", "Float"}});
     b.DynamicArray("Weights", "Float");
@@ -80,6 +81,11 @@ protected:
     }
 
     quill::compiler::core::Type T(const std::string& in_name) { return mTable->GetType(Descriptor(in_name)); }
+
+    // The path a text names inside the named type.
+    quill::compiler::core::TypePath P(const std::string& in_type, const char* in_pText) {
+        return T(in_type).ParsePath(in_pText);
+    }
 
     // A fresh copy of the type's default value.
     rho4::RHOPtr<rho4::IValue> V(const std::string& in_name) const {
