@@ -13,7 +13,11 @@
 #include "quillcompiler/backend/cppbackend/codemodel.h"
 #include "quillcompiler/backend/cppbackend/identifiermapper.h"
 #include "quillcompiler/backend/cppbackend/variablemanager.h"
+#include "quillcompiler/core/graph/connector.h"
+#include "quillcompiler/core/graph/copies.h"
+#include "quillcompiler/core/graph/copyoperator.h"
 #include "quillcompiler/core/graph/data.h"
+#include "quillcompiler/core/graph/graph.h"
 
 namespace {
 
@@ -143,6 +147,32 @@ TEST_F(Variables, PartsOfData) {
     ASSERT_NE(lLow, nullptr);
     EXPECT_EQ(lLow->GetName(), "h.Getlo()");
     EXPECT_EQ(lLow->GetCppType(), "std::uint32_t");
+}
+
+TEST_F(Variables, EntriesOfPortsAndConnectors) {
+    quill::compiler::core::Graph lGraph(Id("g"), T("Bool"));
+    Data* lSource = new Data(Id("src"), T("Pair"), &lGraph);
+    Data* lTarget = new Data(Id("dst"), T("Float"), &lGraph);
+    quill::compiler::core::DataConnector* lRead = nullptr;
+    quill::compiler::core::DataConnector* lWrite = nullptr;
+    quill::compiler::core::CopyOperator* lCopy =
+        quill::compiler::core::InsertCopyOperator(lGraph, Id("cp"), T("Float"), lRead, lWrite);
+    lSource->InsertConnector(lSource->end(), lRead, P("Pair", "b.x"));
+    lTarget->InsertConnector(lTarget->end(), lWrite, TypePath());
+    mManager.AddEntry(std::make_unique<CCoreVariableEntry>(mMapper, T("Pair"), lSource->GetName(),
+                                                           ERegisterKind_User, false, false, "src"),
+                      nullptr);
+    CVariableEntry* lTargetEntry = mManager.AddEntry(
+        std::make_unique<CCoreVariableEntry>(mMapper, T("Float"), lTarget->GetName(), ERegisterKind_User, false,
+                                             false, "dst"),
+        nullptr);
+    CVariableEntry* lPart = mManager.GetEntry(*lCopy->GetPorts()[0], nullptr);
+    ASSERT_NE(lPart, nullptr);
+    EXPECT_EQ(lPart->GetName(), "src.b.x");
+    EXPECT_EQ(mManager.GetEntry(*lRead, nullptr), lPart);
+    EXPECT_EQ(mManager.GetEntry(*lCopy->GetPorts()[1], nullptr), lTargetEntry);
+    lCopy->DisconnectAll();
+    EXPECT_EQ(mManager.GetEntry(*lCopy->GetPorts()[0], nullptr), nullptr);
 }
 
 TEST_F(Variables, PartsNeverMeetOtherData) {
