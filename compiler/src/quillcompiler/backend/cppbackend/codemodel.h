@@ -38,9 +38,11 @@ public:
 };
 
 // One generated member function (Init as the class's constructor, Evaluate, Term). Built
-// through BuildFunctionSignature, AddParameter and CloseFunctionBody (functionsignature.h); the
-// generator appends the body's instructions through Append (the sink), which indents them at the
-// current depth.
+// through BuildFunctionSignature, AddFunctionParameter and CloseFunctionBody
+// (functionsignature.h); the generator appends the body's instructions through Append (the
+// sink), which stores a copy indented at the current depth, after the framework's own hook on
+// appended instructions has run. Variables of the body are registered with the function as
+// their scope (CVariableManager).
 class Function : public BaseFunction<CInstructionTable>, public BracketObject, public CInstructionSink {
 public:
     // The owner is also the function's parent scope.

@@ -197,12 +197,11 @@ void CIdentifierMapper::ReserveSpelling(std::string_view in_text) {
 }
 
 void CIdentifierMapper::ReserveTypeSpellings(const core::Type& in_rType) {
-    std::set<const core::TypeRecord*> lSeen;
     std::vector<core::Type> lPending{in_rType};
     while (!lPending.empty()) {
         const core::Type lType = lPending.back();
         lPending.pop_back();
-        if (!lType.IsDefined() || !lSeen.insert(lType.GetRecord()).second)
+        if (!lType.IsDefined() || !mReservedTypes.insert(lType.GetRecord()).second)
             continue;
         ReserveSpelling(lType.GetNamePart(true));
         ReserveSpelling(lType.GetNamePart(false));

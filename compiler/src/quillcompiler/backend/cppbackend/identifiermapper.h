@@ -12,7 +12,8 @@
 
 namespace quill::compiler::core {
 class Type;
-}
+class TypeRecord;
+} // namespace quill::compiler::core
 
 namespace quill::compiler::backend::cppbackend {
 
@@ -55,7 +56,7 @@ public:
     // and every called function before it names anything; the variable entries reserve their
     // own type's spelling when they are made.
     void ReserveSpelling(std::string_view in_text);
-    // The spellings of a type and of the types of its members and elements.
+    // The spellings of a type and of the types of its members and elements; each type once.
     void ReserveTypeSpellings(const core::Type& in_rType);
 
     // Whether the mapper would never hand out the identifier: a keyword, a standard macro, a
@@ -81,6 +82,8 @@ private:
     // Per base text, the next suffix to try.
     std::unordered_map<std::string, std::uint64_t> mNextSuffix;
     std::map<core::DataID, std::string> mKeyed;
+    // Types whose spellings are reserved (membership only).
+    std::unordered_set<const core::TypeRecord*> mReservedTypes;
     std::uint32_t mVariableNumber = 0;
 };
 
