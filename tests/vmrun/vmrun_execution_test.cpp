@@ -247,3 +247,47 @@ TEST(VMRunExecution, BlackboardReadsAndWritesAreKeyedByTheNameHash) {
 }
 
 } // namespace
+
+namespace {
+
+// A program for a big-endian target runs alike: its code is read in host order, its data stay in
+// the target's order (the switch reads its value so), so the outputs are the same bytes reversed.
+TEST(VMRunExecution, BigEndianProgramsRunLikeLittleEndianOnes) {
+    std::vector<std::vector<std::uint8_t>> lOutputs;
+    for (const std::uint32_t lPlatform : {2u, 6u}) { // Win64, PS3_PPU
+        TestProgram lProgram(lPlatform);
+        Class& lRoot = lProgram.AddClass("root", 2);
+        const Address lSelector = lProgram.AddDatum(lRoot, "selector", Address::EParamBase, 4);
+        const Address lOut = lProgram.AddDatum(lRoot, "out", Address::EParamBase + 1, 4);
+        const Address lTen = lProgram.AddConstant(lRoot, "ten", lProgram.Int32(10), 4);
+        const Address lTwenty = lProgram.AddConstant(lRoot, "twenty", lProgram.Int32(20), 4);
+        Code lCode(lProgram.AddFunction(lRoot, "_EVALUATE"));
+        lCode.AddJump(MakeSwitchCase(0, {lSelector, 4}, 258), "other")
+            .Add(MakeMove(lTen, lOut, 4))
+            .AddJump(Jump(), "end")
+            .Label("other")
+            .Add(MakeMove(lTwenty, lOut, 4))
+            .Label("end")
+            .Add(MakeReturn());
+        lCode.Close();
+        const auto lLoaded = BuildAndLoad(lProgram);
+        ASSERT_NE(lLoaded, nullptr);
+        EXPECT_EQ(lLoaded->IsBigEndian(), lPlatform == 6);
+        const SolverTable lSolvers;
+        Instance lInstance(lLoaded, lSolvers);
+        for (const std::uint32_t lSelectorValue : {258u, 3u}) {
+            const std::uint32_t lStored = lPlatform == 6 ? __builtin_bswap32(lSelectorValue) : lSelectorValue;
+            Buffers lParameters = {Bytes(lStored), Bytes(std::uint32_t{0})};
+            const RunResult lResult = lInstance.Evaluate(lParameters);
+            ASSERT_TRUE(lResult) << lResult.mError;
+            lOutputs.push_back(lParameters[1]);
+        }
+    }
+    ASSERT_EQ(lOutputs.size(), 4u);
+    EXPECT_EQ(As<std::uint32_t>(lOutputs[0]), 10u);
+    EXPECT_EQ(As<std::uint32_t>(lOutputs[1]), 20u);
+    EXPECT_EQ(As<std::uint32_t>(lOutputs[2]), __builtin_bswap32(10u));
+    EXPECT_EQ(As<std::uint32_t>(lOutputs[3]), __builtin_bswap32(20u));
+}
+
+} // namespace

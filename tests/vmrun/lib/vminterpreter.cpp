@@ -262,9 +262,12 @@ private:
         case VMOpcode::Sync:
             return;
         case VMOpcode::SetStack: {
+            const auto lSize = static_cast<std::uint64_t>(F(FieldId::StackSize));
+            if (lSize > Address::kRegisterSpaceSize)
+                throw Fault("a temporary register of " + std::to_string(lSize) + " bytes is larger than a register space");
             if (lFrame.mTemporary != 0)
                 mMemory.Remove(lFrame.mTemporary);
-            lFrame.mTemporary = mMemory.Add(static_cast<std::size_t>(F(FieldId::StackSize)), mInstance.mOptions.mFillByte,
+            lFrame.mTemporary = mMemory.Add(static_cast<std::size_t>(lSize), mInstance.mOptions.mFillByte,
                                             true, "temporary register");
             lFrame.mRegisters[Address::ETemporary] = {lFrame.mTemporary, 0};
             return;

@@ -82,6 +82,12 @@ std::shared_ptr<const Program> Program::Load(const void* in_pBytes, std::uint64_
     if (Crc32(Crc32Table, lBytes + lCodeStart, lNamesEnd - lCodeStart) != lRead.Word(pf::kCodeChecksum))
         return Fail("the code checksum does not match the code and names");
 
+    for (const auto& [lWord, lName] : {std::pair{pf::kStaticSpace, "static"}, std::pair{pf::kWeaklyConstantSpace, "weakly-constant"},
+                                       std::pair{pf::kMaxTemporarySize, "temporary"}, std::pair{pf::kDebugBufferSize, "debug"}}) {
+        if (lRead.Word(lWord) > Address::kRegisterSpaceSize)
+            return Fail(std::string("the ") + lName + " space of " + std::to_string(lRead.Word(lWord)) +
+                        " bytes is larger than a register space");
+    }
     for (const auto& [lWord, lName] : {std::pair{pf::kInitAddress, "_INIT"}, std::pair{pf::kEvaluateAddress, "_EVALUATE"},
                                        std::pair{pf::kTermAddress, "_TERM"}}) {
         const Address lAddress(lRead.Word(lWord));
