@@ -73,7 +73,8 @@
 //                   overwritten is found out when called. With a destination at +12 the
 //                   embedded functor record is then executed as a functor instruction.
 //   rebind          sets the given entries of the existing table at its target (a controller's
-//                   table is made by its first rebind), then the embedded functor as for bind.
+//                   table is made by its first rebind; stub solvers reach its bindings through
+//                   JobCall::GetControllerBinding), then the embedded functor as for bind.
 //   functor         writes a functor into the destination: the table at the function operand's
 //                   location (none for {0, 0}), the parameter registers, the result location.
 //   reinterpret_functor  copies the source functor into the destination with its parameter
@@ -139,9 +140,9 @@ private:
 class JobCall {
 public:
     JobCall(Instance& io_rInstance, std::string in_name, std::vector<std::span<std::uint8_t>> in_arguments,
-            std::optional<std::size_t> in_resultPort)
+            std::vector<Location> in_locations, std::optional<std::size_t> in_resultPort)
         : mInstance(io_rInstance), mName(std::move(in_name)), mArguments(std::move(in_arguments)),
-          mResultPort(in_resultPort) {}
+          mLocations(std::move(in_locations)), mResultPort(in_resultPort) {}
 
     const std::string& GetName() const { return mName; }
     std::size_t GetArgumentCount() const { return mArguments.size(); }
@@ -167,12 +168,19 @@ public:
     std::span<std::uint8_t> DereferenceReference(std::size_t in_index, std::size_t in_size) const;
     std::span<std::uint8_t> DereferenceArray(std::size_t in_index, std::size_t in_elementSize) const;
 
+    // The memory (in_size bytes) bound to binding i (parameter register 8 + i) of the controller
+    // whose datum is argument in_index, by the rebinds of its controller bind; throws when there
+    // is none. This is how a stub of "QuillEvaluateController_Solve(*)" reads and writes the
+    // controller's inputs and outputs.
+    std::span<std::uint8_t> GetControllerBinding(std::size_t in_index, std::size_t in_binding, std::size_t in_size) const;
+
 private:
     std::uint8_t* Bytes(std::size_t in_index, std::size_t in_offset, std::size_t in_size) const;
 
     Instance& mInstance;
     std::string mName;
     std::vector<std::span<std::uint8_t>> mArguments;
+    std::vector<Location> mLocations; // of each argument; none for an unconnected one
     std::optional<std::size_t> mResultPort;
 };
 
@@ -237,6 +245,7 @@ public:
 
 private:
     friend class Machine;
+    friend class JobCall;
     RunResult Run(std::uint32_t in_addressWord, std::vector<std::vector<std::uint8_t>>& io_rParameters);
 
     std::shared_ptr<const Program> mProgram;

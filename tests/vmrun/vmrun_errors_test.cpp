@@ -83,6 +83,18 @@ TEST(VMRunErrors, BadProgramsStopWithAClearError) {
              c.AddBind(lHead, lValues).Add(MakeMove(d.mConstant, d.mTemporary, 4)).Add(FunctorCall(d.mStatic, {}));
          },
          "the memory of the binding table was overwritten"},
+        {"call of a controller's functor",
+         [](TestProgram& p, Class& r, Code& c) {
+             const RootData d(p, r);
+             InstructionRecord lHead(VMOpcode::Rebind);
+             lHead.Set(FieldId::Target, SDataReq{d.mStatic, 8})
+                 .Set(FieldId::ControllerFlag, 1)
+                 .Set(FieldId::Function, SDataReq{d.mStatic, 8})
+                 .Set(FieldId::Destination, d.mStatic + 64)
+                 .Set(FieldId::ParameterRegisters, kNoRegisters);
+             c.AddBind(lHead, {}).Add(FunctorCall(d.mStatic + 64, {}));
+         },
+         "calling a functor of a controller is not modelled"},
         {"endless loop",
          [](TestProgram&, Class&, Code& c) { c.Label("again").AddJump(Jump(), "again"); },
          "the step limit of 1000 instructions is reached"},

@@ -361,4 +361,40 @@ TEST(VMRunFunctors, ReferencesAndArraysReachSolvers) {
     EXPECT_EQ(As<float>(lParameters[2]), 4.0f);
 }
 
+// A controller bind: each evaluation rebinds the controller's inputs and outputs into the
+// controller datum, makes the functor and has the controller solved; the stub reads and writes
+// through the bindings.
+TEST(VMRunFunctors, ControllerRebindReachesTheControllerSolver) {
+    TestProgram lProgram;
+    Class& lRoot = lProgram.AddClass("root", 2);
+    const Address lWeight = lProgram.AddDatum(lRoot, "weight", Address::EParamBase, 4);
+    const Address lPose = lProgram.AddDatum(lRoot, "pose", Address::EParamBase + 1, 4);
+    const Address lController = lProgram.AddDatum(lRoot, "controller", Address::EStatic, 8);
+    const Address lFunctor = lProgram.AddDatum(lRoot, "functor", Address::EStatic, 56);
+    const BoundValue lValues[] = {{kP0, lWeight}, {kP1, lPose}};
+    InstructionRecord lHead = BindHead(VMOpcode::Rebind, {lController, 8}, lFunctor, kNoRegisters, Address(), 2);
+    lHead.Set(FieldId::ControllerFlag, 1);
+    Code(lProgram.AddFunction(lRoot, "_EVALUATE"))
+        .AddBind(lHead, lValues)
+        .Add(Job(lProgram, "QuillEvaluateController_Solve(*)", {{lController, 8}}))
+        .Add(MakeReturn());
+    const auto lLoaded = BuildAndLoad(lProgram);
+    ASSERT_NE(lLoaded, nullptr);
+    SolverTable lSolvers;
+    lSolvers.Register("QuillEvaluateController_Solve(*)", [](JobCall& io_rCall) {
+        float lWeightValue;
+        std::memcpy(&lWeightValue, io_rCall.GetControllerBinding(0, 0, 4).data(), 4);
+        const float lPoseValue = 3.0f * lWeightValue;
+        std::memcpy(io_rCall.GetControllerBinding(0, 1, 4).data(), &lPoseValue, 4);
+        EXPECT_THROW(io_rCall.GetControllerBinding(0, 2, 4), std::runtime_error);
+    });
+    Instance lInstance(lLoaded, lSolvers);
+    for (const float lWeightValue : {0.5f, 2.0f}) {
+        Buffers lParameters = {Bytes(lWeightValue), Bytes(0.0f)};
+        const RunResult lResult = lInstance.Evaluate(lParameters);
+        ASSERT_TRUE(lResult) << lResult.mError;
+        EXPECT_EQ(As<float>(lParameters[1]), 3.0f * lWeightValue);
+    }
+}
+
 } // namespace

@@ -414,6 +414,7 @@ private:
         // Arguments in the constant section are handed over as copies, checked afterwards.
         const FieldId lFields[] = {FieldId::Argument0, FieldId::Argument1, FieldId::Argument2, FieldId::Argument3};
         std::vector<std::span<std::uint8_t>> lArguments;
+        std::vector<Location> lLocations(lInfo.mJobArguments);
         std::vector<std::vector<std::uint8_t>> lConstantCopies(lInfo.mJobArguments);
         for (std::size_t i = 0; i < lInfo.mJobArguments; ++i) {
             const SDataReq lArgument = vb::GetDataReqField(in_pRecord, lFields[i]);
@@ -422,6 +423,7 @@ private:
                 continue;
             }
             const Location lLocation = Locate(in_rFrame, lArgument.mAddress);
+            lLocations[i] = lLocation;
             const std::span<std::uint8_t> lBytes = mMemory.At(lLocation, lArgument.mSize, false);
             if (lLocation.mRegion == mMemory.mProgram) {
                 lConstantCopies[i].assign(lBytes.begin(), lBytes.end());
@@ -433,7 +435,7 @@ private:
         const auto lResultPort = static_cast<std::uint32_t>(vb::GetField(in_pRecord, FieldId::ResultPort));
         const std::optional<std::size_t> lResult =
             lResultPort == vb::kNoResultPort ? std::nullopt : std::optional<std::size_t>(lResultPort);
-        JobCall lCall(mInstance, *lName, lArguments, lResult);
+        JobCall lCall(mInstance, *lName, lArguments, lLocations, lResult);
         try {
             (*lSolver)(lCall);
         } catch (const std::exception& lError) {
@@ -767,6 +769,20 @@ std::span<std::uint8_t> JobCall::DereferenceArray(std::size_t in_index, std::siz
     if (lFirst.IsNull())
         return {};
     return mInstance.Resolve(lFirst, std::size_t{lCount} * in_elementSize);
+}
+
+std::span<std::uint8_t> JobCall::GetControllerBinding(std::size_t in_index, std::size_t in_binding,
+                                                      std::size_t in_size) const {
+    GetArgument(in_index);
+    const auto lTable = mInstance.mMemory->mTables.find(mLocations[in_index]);
+    if (lTable == mInstance.mMemory->mTables.end() || !lTable->second.mController)
+        throw std::runtime_error("argument " + std::to_string(in_index) + " is no bound controller");
+    const auto lValue = in_binding < kRegisterCount - Address::EParamBase
+                            ? lTable->second.mValues.find(static_cast<std::uint8_t>(Address::EParamBase + in_binding))
+                            : lTable->second.mValues.end();
+    if (lValue == lTable->second.mValues.end() || lValue->second.IsNull())
+        throw std::runtime_error("the controller has no binding " + std::to_string(in_binding));
+    return mInstance.Resolve(lValue->second, in_size);
 }
 
 } // namespace quill::vmrun
