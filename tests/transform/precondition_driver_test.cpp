@@ -133,8 +133,8 @@ TEST_F(PreconditionCases, AnExceptionOfTheCallGroupStepsIsReportedAndAnsweredMin
     MakeIf();
     EXPECT_EQ(Precondition(), -1);
     ASSERT_EQ(mReporter.mMessages.size(), 1u) << Messages();
-    EXPECT_EQ(Messages(), "0: Internal compiler error: Call group g_root_1 has child groups to fold or bind, which this "
-                          "compiler does not do yet.");
+    EXPECT_EQ(Messages(), "0: Internal compiler error: Call group [g_root] (g_root_1) has child groups to fold or bind, "
+                          "which this compiler does not do yet.");
 }
 
 // Exceptions before the call-group steps leave the run: the entry point reports them.

@@ -204,8 +204,10 @@ std::string Preconditioner::DisplayName(const DataID& in_rName) const {
 }
 
 void Preconditioner::StopAtGroup(const CallGroup* in_pGroup, const char* in_pWhat) const {
-    const std::string lText = "Call group " + static_cast<const std::string&>(in_pGroup->GetDataID().GetCompilerTag("/")) +
-                              " " + in_pWhat + ", which this compiler does not do yet.";
+    const DataID& lName = in_pGroup->GetDataID();
+    const std::string lText = "Call group " + DisplayName(lName) + " (" +
+                              static_cast<const std::string&>(lName.GetCompositePostfix()) + ") " + in_pWhat +
+                              ", which this compiler does not do yet.";
     throw InternalError(lText.c_str(), in_pGroup->GetDataID());
 }
 
