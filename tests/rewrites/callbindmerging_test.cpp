@@ -445,7 +445,7 @@ TEST_F(NestedCalls, ADoublingChainIsRefusedBeforeAnythingIsInlined) {
         EXPECT_TRUE(lError.GetDataID() == G()->GetName());
     }
 
-    EXPECT_EQ(lMessage, "Inlining the compound calls would make more than 4194304 data and operators");
+    EXPECT_EQ(lMessage, "Inlining the compound calls would make more than 1048576 data and operators");
     EXPECT_EQ(Snapshot(*G()), lBefore);
 }
 

@@ -8,8 +8,9 @@ namespace quill::compiler::core {
 class BindOperator;
 class Graph;
 
-// The most data and operators that inlining may make for one root.
-inline constexpr std::uint64_t kMaxInlinedData = std::uint64_t(1) << 22;
+// The most data and operators that inlining may make for one root: about a gigabyte of graphs
+// once the analyses of preconditioning have run over them.
+inline constexpr std::uint64_t kMaxInlinedData = std::uint64_t(1) << 20;
 
 // Inlines every call of a compound, from the root down: the bind operators with the call flag,
 // without the controller flag and without precondition ports are merged into the graph that holds
