@@ -1,7 +1,8 @@
 // Cost per node of preconditioning the graphs of a generated library: chain, fan-out and nested
 // compounds of 1k, 10k and 100k nodes. Each iteration builds and validates the item's graphs
 // (not timed), then times preconditioning alone; the time and the peak of heap bytes that
-// preconditioning adds, per node, should stay flat.
+// preconditioning adds, per node, should stay flat. A chain of compounds that each call the one
+// below twice is refused by the inlining bound; the time to the refusal is shown too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/libraryloader.h"
 #include "quillcompiler/core/transform/preconditioner.h"
+#include "quillcompiler/exceptions.h"
 #include "quillcompiler/targetplatform.h"
 
 namespace {
@@ -59,6 +61,32 @@ void Sizes(benchmark::internal::Benchmark* io_pBenchmark) {
         for (const std::int64_t lNodes : {1000, 10000, 100000})
             io_pBenchmark->Args({static_cast<std::int64_t>(lShape), lNodes});
 }
+
+// 25 and 40 levels of compounds that call the level below twice (2^24 and 2^39 inlined steps).
+void BM_RefuseDoublingChain(benchmark::State& io_rState) {
+    const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(gen::EShape::Doubling, static_cast<std::size_t>(io_rState.range(0)));
+    dm::LibraryResult lLoaded = dm::LoadItemLibraryText(gen::WriteLibraryJson(lLibrary));
+    if (!lLoaded)
+        throw std::runtime_error(lLoaded.mError.ToString());
+    for (auto _ : io_rState) {
+        quill::bench::BuiltItem lBuilt(*lLoaded.mLibrary, lLibrary.mRootItem);
+        bool lCancel = false;
+        const auto lStart = std::chrono::steady_clock::now();
+        bool lRefused = false;
+        try {
+            quill::compiler::core::PreconditionGraph(lBuilt.Root(), quill::compiler::TargetPlatform(),
+                                                     quill::compiler::OptimizationSettings(), &lBuilt.FrontEnd(), &lCancel,
+                                                     &lBuilt.Reporter());
+        } catch (const quill::compiler::CompilerError&) {
+            lRefused = true;
+        }
+        io_rState.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count());
+        if (!lRefused)
+            throw std::runtime_error("the doubling chain was not refused");
+    }
+}
+
+BENCHMARK(BM_RefuseDoublingChain)->Arg(49)->Arg(79)->UseManualTime()->Unit(benchmark::kMicrosecond)->ArgNames({"nodes"});
 
 BENCHMARK(BM_Precondition)->Apply(Sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgNames({"shape", "nodes"});
 

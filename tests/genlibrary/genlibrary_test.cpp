@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GeneratedShapes,
                                            ShapeCase{gen::EShape::Fan, 2, 1}, ShapeCase{gen::EShape::Fan, 40, 1},
                                            ShapeCase{gen::EShape::Nested, 10, 1},
                                            ShapeCase{gen::EShape::Nested, 35, 4},
-                                           ShapeCase{gen::EShape::Loop, 4, 2}, ShapeCase{gen::EShape::Loop, 40, 2}));
+                                           ShapeCase{gen::EShape::Loop, 4, 2}, ShapeCase{gen::EShape::Loop, 40, 2},
+                                           ShapeCase{gen::EShape::Doubling, 1, 1},
+                                           ShapeCase{gen::EShape::Doubling, 6, 3},
+                                           ShapeCase{gen::EShape::Doubling, 49, 25}));
 
 // Compounds nested 10000 deep (one step and one call each) build and validate without running
 // out of call stack: the front end and the walks over nested graphs keep their own work lists.

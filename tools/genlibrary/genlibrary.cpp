@@ -15,11 +15,12 @@ constexpr std::uint64_t kInputNode = 1;
 constexpr std::uint64_t kOutputNode = 2;
 constexpr std::uint64_t kFirstNode = 10;
 
-constexpr std::array<std::pair<EShape, std::string_view>, 4> kShapes = {{
+constexpr std::array<std::pair<EShape, std::string_view>, 5> kShapes = {{
     {EShape::Chain, "chain"},
     {EShape::Fan, "fan"},
     {EShape::Nested, "nested"},
     {EShape::Loop, "loop"},
+    {EShape::Doubling, "doubling"},
 }};
 
 // Solvers every shape uses: a step on a float, and the counter and test of the loop.
@@ -143,6 +144,29 @@ void GenerateNested(GeneratedLibrary& io_rLibrary, std::size_t in_nodes, std::si
         io_rLibrary.mFunctions.push_back(std::move(*lLevel));
 }
 
+// The innermost level holds one step (two for an even count); each level above calls the one
+// below twice in series.
+void GenerateDoubling(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
+    const std::size_t lInnerSteps = in_nodes % 2 == 0 ? 2 : 1;
+    CompoundWriter lInnermost("Doubling0", FloatPort("x"), FloatPort("y"));
+    lInnermost.Connect(lInnermost.AddSteps(lInnerSteps, kInputNode, "x"), "y", kOutputNode, "y");
+    io_rLibrary.mFunctions.push_back(lInnermost.Take());
+    const std::size_t lLevels = (in_nodes - lInnerSteps) / 2 + 1;
+    for (std::size_t lLevel = 1; lLevel < lLevels; ++lLevel) {
+        CompoundWriter lCompound("Doubling" + std::to_string(lLevel), FloatPort("x"), FloatPort("y"));
+        std::uint64_t lLast = kInputNode;
+        std::string lPort = "x";
+        for (int lCall = 0; lCall < 2; ++lCall) {
+            const std::uint64_t lNode = lCompound.AddNode("Doubling" + std::to_string(lLevel - 1));
+            lCompound.Connect(lLast, lPort, lNode, "x");
+            lLast = lNode;
+            lPort = "y";
+        }
+        lCompound.Connect(lLast, "y", kOutputNode, "y");
+        io_rLibrary.mFunctions.push_back(lCompound.Take());
+    }
+}
+
 void GenerateLoop(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
     CompoundWriter lBody("LoopBody", {Port("iteration", "Int32"), Port("value", "Float")},
                          {Port("continue", "Bool"), Port("nextIteration", "Int32"), Port("nextValue", "Float")});
@@ -223,6 +247,9 @@ GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes, std::siz
         break;
     case EShape::Loop:
         GenerateLoop(lLibrary, in_nodes);
+        break;
+    case EShape::Doubling:
+        GenerateDoubling(lLibrary, in_nodes);
         break;
     }
     lLibrary.mRootItem = lLibrary.mFunctions.back().mName;

@@ -22,6 +22,8 @@ enum class EShape {
     Fan,    // one node's output feeds the N - 1 others
     Nested, // a chain of compounds, each calling the next, N nodes in all
     Loop,   // a looping compound called by the root; N nodes in all
+    // compounds that each call the one below twice, N nodes in all: inlined, about 2^(N/2) steps
+    Doubling,
 };
 
 std::string_view ShapeName(EShape in_shape);
