@@ -212,6 +212,78 @@ TEST_F(QuillcCompile, ExitCodesOfFailures) {
         std::filesystem::remove(lPath);
 }
 
+// A solver and a compound that share the name "Twin"; each builds when its kind is given.
+constexpr char kTwinLibrary[] = R"({"items": [
+  {"kind": "solver", "name": "Twin", "inputs": [{"name": "a", "type": "Float"}],
+   "outputs": [{"name": "r", "type": "Float"}], "solve": ["twin"]},
+  {"kind": "compound", "name": "Twin", "inputs": [{"name": "a", "type": "Float"}],
+   "outputs": [{"name": "r", "type": "Float"}],
+   "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 2, "port": "r"}}]}
+]})";
+
+// The conventions of compiler commands: versions, exit codes in the help, one error line per usage
+// error, every file problem exit 2, the output checked before the compile, an ambiguous name
+// refused.
+TEST_F(QuillcCompile, FollowsTheConventionsOfCompilerCommands) {
+    const QuillcRun lVersion = RunQuillc("--version");
+    EXPECT_EQ(lVersion.mExitCode, 0);
+    EXPECT_EQ(lVersion.mOut, "quillc: Quill compiler version 44; backend versions: Quill VM 37, C++ 1, LLVM IR 1\n");
+    const QuillcRun lHelp = RunQuillc("--help");
+    EXPECT_EQ(lHelp.mExitCode, 0);
+    EXPECT_NE(lHelp.mOut.find("Exit codes: 0 done; 1 "), std::string::npos) << lHelp.mOut;
+    EXPECT_NE(lHelp.mOut.find("--kind KIND"), std::string::npos) << lHelp.mOut;
+
+    const auto lTwins = WriteText("twins.json", kTwinLibrary);
+    const std::filesystem::path lGood = TemporaryPath("good.out");
+    std::ofstream(lGood) << "good";
+    struct Case {
+        std::string mArguments;
+        int mExitCode;
+        std::string mError; // the one line of stderr; empty for none
+    };
+    const Case lCases[] = {
+        {"--platform", 2, "error: --platform: 1 required NAME:{Win32,Win64,Xbox,Xbox360,PS2,PS3_PPU,PS3_SPU,PSP,Linux32,"
+                          "Linux64,GCN,Wii,FreeBSD32,FreeBSD64,MacOSX32_PowerPC,MacOSX32_Intel,MacOSX64_Intel,PSP2,"
+                          "Apple_iOS,CYGWIN32,CYGWIN64} missing (see quillc --help)"},
+        {"", 2, "error: nothing to do: give LIBRARY.json and ITEM, or --disassemble FILE (see quillc --help)"},
+        {Quoted(kItemsExample), 2, "error: give both LIBRARY.json and ITEM (see quillc --help)"},
+        {"--disassemble " + Quoted(kExamples), 2, "error: cannot read " + kExamples.string() + ": it is a folder"},
+        {Quoted(kExamples) + " CountUp", 2, "error: cannot load " + kExamples.string() + ": cannot open \"" +
+                                                kExamples.string() + "\": not a readable file"},
+        {Quoted(kItemsExample) + " CountUp -o " + Quoted(TemporaryPath("none") / "out"), 2,
+         "error: cannot write " + (TemporaryPath("none") / "out").string() + ": the folder " +
+             TemporaryPath("none").string() + " does not exist"},
+        {Quoted(kItemsExample) + " CountUp -o " + Quoted(kExamples), 2,
+         "error: cannot write " + kExamples.string() + ": it is a folder"},
+        // The output is checked before the compile, whose failure would be exit 1.
+        {Quoted(kItemsExample) + " Math/Add -o " + Quoted(TemporaryPath("none") / "out"), 2,
+         "error: cannot write " + (TemporaryPath("none") / "out").string() + ": the folder " +
+             TemporaryPath("none").string() + " does not exist"},
+        {Quoted(lTwins) + " Twin", 2,
+         "error: the name \"Twin\" is ambiguous (compound, solver); give the kind with --kind"},
+        {Quoted(lTwins) + " Twin --kind type", 2,
+         "error: no type named \"Twin\" in " + lTwins.string() + " (an item in a folder is named FOLDER/NAME)"},
+        {Quoted(lTwins) + " Twin --kind macro", 2,
+         "error: --kind: macro not in {compound,solver,polymorphicSolver,globalConstant,type} (see quillc --help)"},
+        {Quoted(lTwins) + " Twin --kind solver", 0, ""},
+        {Quoted(lTwins) + " Twin --kind compound -o " + Quoted(lGood), 0, ""},
+    };
+    for (const Case& lCase : lCases) {
+        SCOPED_TRACE(lCase.mArguments);
+        const QuillcRun lRun = RunQuillc(lCase.mArguments);
+        EXPECT_EQ(lRun.mExitCode, lCase.mExitCode) << lRun.mErr;
+        EXPECT_EQ(lRun.mErr, lCase.mError.empty() ? std::string() : lCase.mError + "\n");
+        if (lCase.mExitCode != 0) {
+            EXPECT_EQ(lRun.mOut, "");
+        }
+    }
+    // Nothing is written yet, so a good file at the output path stays as it was.
+    std::ifstream lIn(lGood);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>()), "good");
+    std::filesystem::remove(lTwins);
+    std::filesystem::remove(lGood);
+}
+
 TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {
     if (!std::filesystem::exists("/usr/bin/dot"))
         GTEST_SKIP() << "/usr/bin/dot is missing";
