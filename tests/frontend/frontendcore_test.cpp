@@ -90,6 +90,7 @@ TEST_F(FrontEndCoreTest, InterfaceErrorsEndTheBuild) {
 TEST_F(FrontEndCoreTest, ARootThatIsNoFunctionGivesNoGraph) {
     dm::LibraryBuilder b;
     b.Struct("Vec2").Member("x", "Float");
+    b.GlobalConstant("Origin", "Vec2");
     ASSERT_NO_FATAL_FAILURE(Load(b));
     core::HGraph lRoot;
     const dm::ItemID lMissing(dm::QuillType::gCompound, "12345678-1234-1234-1234-123456789ABC");
@@ -99,13 +100,14 @@ TEST_F(FrontEndCoreTest, ARootThatIsNoFunctionGivesNoGraph) {
                                         "Failed to compile 12345678-1234-1234-1234-123456789ABC"}));
     EXPECT_TRUE(mGraphs.empty());
 
-    // A type is not found as a function item; the message names it by its UID.
-    mReporter.mMessages.clear();
-    EXPECT_FALSE(Build("Vec2"));
-    EXPECT_EQ(mReporter.Texts(ErrorReporter::ELevel_Error),
-              (std::vector<std::string>{"Item " + Item("Vec2").GetItemID().GetUIDString() +
-                                            " is not a solver or a compound",
-                                        "Failed to compile Vec2"}));
+    // A type or a constant is not found as a function item; the message names it all the same.
+    for (const char* lName : {"Vec2", "Origin"}) {
+        mReporter.mMessages.clear();
+        EXPECT_FALSE(Build(lName));
+        EXPECT_EQ(mReporter.Texts(ErrorReporter::ELevel_Error),
+                  (std::vector<std::string>{"Item " + std::string(lName) + " is not a solver or a compound",
+                                            "Failed to compile " + std::string(lName)}));
+    }
 }
 
 TEST_F(FrontEndCoreTest, LoopbackCopiesAreAppendedToBothData) {

@@ -180,6 +180,17 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
         {Library(R"({"kind": "globalConstant", "name": "K", "type": "AmbiguousType"})"),
          "/items/0/type: type \"AmbiguousType\" has no values"},
         {R"({"animationDelta": 1, "items": []})", "/animationDelta: must be true or false"},
+        // Numbers out of range, for the parser and for the type.
+        {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Double", "default": 1e400}]})"),
+         "/items/0/inputs/0/default: the number 1e400 is too large"},
+        {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "A", "default": [{"x": 1}, {"x": -2e999}]}]})"),
+         "/items/0/inputs/0/default/1/x: the number -2e999 is too large"},
+        {"[1e400]", "/0: the number 1e400 is too large"},
+        {"1e400", "the number 1e400 is too large"},
+        {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Float", "default": 1e39}]})"),
+         "/items/0/inputs/0/default: must be a number that fits Float"},
+        {Library(R"({"kind": "solver", "name": "S", "metadata": {"scale": -1e300}})"),
+         "/items/0/metadata/scale: a metadata number must fit a Float"},
     };
     for (const Case& c : cases) {
         const LibraryResult result = LoadItemLibraryText(c.mText);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "quill/datamodel/platforms.h"
@@ -133,8 +134,12 @@ public:
         mFrames.pop_back();
         return mBuilder.end_array();
     }
+    // A number too large for a double is the one error of a well-formed text: it gets the JSON
+    // pointer of its place like every error of the library's meaning.
     template <class Exception>
     bool parse_error(std::size_t in_position, const std::string& in_rToken, const Exception& in_rError) {
+        if constexpr (std::is_same_v<Exception, Json::out_of_range>)
+            Fail(PathOfNextValue(), "the number " + in_rToken + " is too large");
         return mBuilder.parse_error(in_position, in_rToken, in_rError);
     }
 
@@ -197,6 +202,18 @@ private:
             }
         }
         mFrames.push_back(std::move(frame));
+    }
+
+    // The JSON pointer of the value being read: the next element of the innermost array, or the
+    // value of the innermost object's latest key.
+    std::string PathOfNextValue() const {
+        std::string path = PathOf(mFrames.size());
+        if (mFrames.empty())
+            return path;
+        const Frame& frame = mFrames.back();
+        path += '/';
+        path += frame.mIsArray ? std::to_string(frame.mCount) : detail::PointerToken(frame.mKey);
+        return path;
     }
 
     // The JSON pointer of the first in_count open frames, made only for a message.

@@ -1,5 +1,6 @@
 #include "valuetext.h"
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,11 @@ Json Parse(const std::string& in_text, const std::string& in_path) {
     } catch (const Json::exception&) {
         Fail(in_path, "the value is not a JSON text: " + Quote(in_text.substr(0, 64)));
     }
+}
+
+// A number whose magnitude a float holds (it would become infinite otherwise).
+bool FitsFloat(const Json& in_rNumber) {
+    return std::fabs(in_rNumber.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
 template <class T>
@@ -78,6 +84,8 @@ public:
         case rho4::ETypeKind::Float:
             if (!in_rJson.is_number())
                 Fail(in_path, "must be a number");
+            if (!FitsFloat(in_rJson))
+                Fail(in_path, "must be a number that fits Float");
             dynamic_cast<rho4::INumericVal<float>&>(io_rValue).SetValue(in_rJson.get<float>());
             return;
         case rho4::ETypeKind::Double:
@@ -187,8 +195,10 @@ CSimpleValue ReadMetadata(const std::string& in_text, const std::string& in_path
         value.SetUInt32Value(static_cast<std::uint32_t>(json.get<std::uint64_t>()));
     else if (json.is_number_unsigned())
         value.SetUInt64Value(json.get<std::uint64_t>());
-    else if (json.is_number())
+    else if (json.is_number() && FitsFloat(json))
         value.SetFloatValue(json.get<float>());
+    else if (json.is_number())
+        Fail(in_path, "a metadata number must fit a Float");
     else if (json.is_string())
         value.SetStringValue(json.get<std::string>());
     else
