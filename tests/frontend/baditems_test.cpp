@@ -76,7 +76,7 @@ const BadItem kBadItems[] = {
          lCompound.Node(10, "get", "GetData").Default("name", R"("k")").PortType("default", "Float").PortType("result", "Float");
          lCompound.Connect({1, {10, "result", ""}, {2, "r", ""}, false});
      },
-     {"Compounds{C}.Nodes{ get (id=10) }: Cannot connect default value on ()"},
+     {"Compounds{C}.Nodes{ get (id=10) }.Ports{ default }: Cannot connect default value on ()"},
      ""},
     {"defaults on members that have no value",
      [](dm::LibraryBuilder& b) {
@@ -88,8 +88,8 @@ const BadItem kBadItems[] = {
          lCompound.Connect({1, {10, "r", ""}, {2, "r", ""}, false});
      },
      // The struct holds a functor, so none of its members has a value.
-     {"Compounds{C}.Nodes{ use (id=10) }: Cannot connect default value on (f)",
-      "Compounds{C}.Nodes{ use (id=10) }: Cannot connect default value on (x)"},
+     {"Compounds{C}.Nodes{ use (id=10) }.Ports{ p }: Cannot connect default value on (f)",
+      "Compounds{C}.Nodes{ use (id=10) }.Ports{ p }: Cannot connect default value on (x)"},
      ""},
     {"a dynamic array too long for a static-array type",
      [](dm::LibraryBuilder& b) {
@@ -97,7 +97,7 @@ const BadItem kBadItems[] = {
          b.DynamicArray("Huges", "Huge");
          SumNode(b, "Huges", "[null, null]");
      },
-     {"Compounds{C}.Nodes{ sum (id=10) }: No static array type for the 2 elements of ()"},
+     {"Compounds{C}.Nodes{ sum (id=10) }.Ports{ v }: No static array type for the 2 elements of ()"},
      ""},
     {"a library without the animation-delta conversion functions",
      [](dm::LibraryBuilder& b) {

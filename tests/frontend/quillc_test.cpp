@@ -190,7 +190,7 @@ TEST_F(QuillcCompile, ExitCodesOfFailures) {
         {Quoted(kItemsExample) + " NoSuchItem", 2, "error: no item named \"NoSuchItem\""},
         {Quoted(lBadSignature) + " UsesHalf", 1, "error: Invalid solver definition for Compounds{UsesHalf}"},
         {Quoted(lBadSignature) + " UsesHalf", 1, "error: Failed to compile UsesHalf"},
-        {Quoted(lDisconnected) + " Unfed", 1, "error: Disconnected input for port <> node Compounds{Unfed}.Nodes{ silent (id=10) }"},
+        {Quoted(lDisconnected) + " Unfed", 1, "error: Disconnected input for port <> node Compounds{Unfed}.Nodes{ silent (id=10) }.Ports{ r }\n"},
         {Quoted(kItemsExample) + " Math/Add", 1, "error: Ambiguous type for input interface port a (a) of compound"},
         {Quoted(kItemsExample) + " CountUp --dot " + Quoted(lNotADirectory / "dot"), 2, "error: cannot create "},
         {Quoted(kItemsExample) + " CountUp --no-such-option", 2, "error: "},

@@ -97,8 +97,10 @@ core::sharedstring MemoryModelFrontEnd::GetUserFriendlyName(const core::DataID& 
     const dm::ItemLibraryAccessor lLibrary(mState.mLibrary);
     std::string lName;
     try {
+        // The datum of a port is named with its port.
         if (in_rDataID.GetDataIDTypeTag() != CompilerCore)
-            GetItemDisplayPath(lName, in_rDataID.GetLibRefAccessor(lLibrary), in_pSeparator);
+            GetDataDisplayPath(lName, in_rDataID.GetLibRefAccessor(lLibrary),
+                               static_cast<const std::string&>(in_rDataID.GetFrontEndTag()), in_pSeparator);
         if (lName.empty())
             lName = static_cast<const std::string&>(in_rDataID.GetUserFriendlyName(lLibrary, in_pSeparator, in_bWithTags));
     } catch (const std::exception&) {
