@@ -55,9 +55,24 @@ protected:
         lEval.Connect({1, {1, "v", ""}, {10, "value", ""}, false});
         lEval.Connect({2, {1, "k", ""}, {10, "k", ""}, false});
         lEval.Connect({3, {10, "output", ""}, {2, "r", ""}, false});
+        // The Slot's input and output share the name "value": one port type types both.
+        dm::ItemBuilder lSlotted = b.Compound("Slotted").Input("v", "Vec2").Output("r", "Vec2");
+        lSlotted.Node(10, "slot", "Slot").Default("Slot", R"("speed")").PortType("value", "Vec2");
+        lSlotted.Connect({1, {1, "v", ""}, {10, "value", ""}, false});
+        lSlotted.Connect({2, {10, "value", ""}, {2, "r", ""}, false});
         Load(b);
     }
 };
+
+TEST_F(NodesBuild, ASlotNodeTypedByItsSharedPortNameCopiesItsValue) {
+    const core::HGraph lGraph = Build("Slotted");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    EXPECT_TRUE(mReporter.Errors().empty());
+    // The connection into the node, the node's own copy, the connection out of it, and the
+    // default of the "Slot" input.
+    EXPECT_EQ(All<core::CopyOperator>(lGraph.Get()).size(), 4u);
+    EXPECT_TRUE(Validates(lGraph));
+}
 
 TEST_F(NodesBuild, FunctorEvaluationTakesOneArgumentPerFurtherInput) {
     const core::HGraph lGraph = Build("Eval");

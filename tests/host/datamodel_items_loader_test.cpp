@@ -154,6 +154,25 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
          "/items/1/nodes/0/defaults/o: the function \"S\" has no input port \"o\""},
         {Library(node + R"({"id": 5, "name": "n", "function": "S", "portTypes": {"i": "Float"}}]})"),
          "/items/1/nodes/0/portTypes/i: the port \"i\" has a type of its own"},
+        {Library(node + R"({"id": 5, "name": "n", "function": "Slot", "portTypes": {"Slot": "Float"}}]})"),
+         "/items/1/nodes/0/portTypes/Slot: the port \"Slot\" has a type of its own"},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": {"output": "V"}}}]})"),
+         "/items/1/nodes/0/portTypes/then/output: the function \"If\" has no output port \"then\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"nope": "V"}}]})"),
+         "/items/1/nodes/0/portTypes/nope: the function \"If\" has no port \"nope\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": {"in": "V"}}}]})"),
+         "/items/1/nodes/0/portTypes/then: unknown key \"in\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": {}}}]})"),
+         "/items/1/nodes/0/portTypes/then: gives neither an \"input\" nor an \"output\" type"},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": 3}}]})"),
+         "/items/1/nodes/0/portTypes/then: must be a type name, or an object of \"input\" and \"output\" type names"},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": {"input": 3}}}]})"),
+         "/items/1/nodes/0/portTypes/then/input: must be a string"},
+        {Library(R"({"kind": "solver", "name": "T", "inputs": [{"name": "v", "type": "AmbiguousType"}],
+                     "outputs": [{"name": "v", "type": "V"}]},
+                    {"kind": "compound", "name": "C", "nodes": [{"id": 5, "name": "n", "function": "T", "portTypes": {"v": "V"}}]})"),
+         "/items/1/nodes/0/portTypes/v: the output port \"v\" has a type of its own (give {\"input\": TYPE} to type the "
+         "input alone)"},
         {Library(node + R"({"id": 5, "name": "n", "function": "S", "addInputs": [{"name": "x", "type": "V"}]}]})"),
          "/items/1/nodes/0/addInputs: only nodes of built-in functions add ports"},
         {Library(node + R"({"id": 5, "name": "n", "function": "S"}], "connections": [
@@ -226,6 +245,33 @@ TEST(DataModelItemsLoader, NamesAreUniquePerKindAndNodesSayWhichKindTheyMean) {
     builder.Compound("C").Node(5, "n", "S").FunctionKind(LibType::gType);
     EXPECT_EQ(builder.Build().mError.ToString(), "/items/1/nodes/0/functionKind: the kind " +
                                                      std::to_string(LibType::gType) + " is not a function kind");
+}
+
+// An input and an output of one name (the Slot's "value"): a type name types both, an object
+// of directions each one alone.
+TEST(DataModelItemsLoader, PortTypesTypeAnInputAndAnOutputOfOneName) {
+    const LibraryResult result = LoadItemLibraryText(Library(R"(
+        {"kind": "solver", "name": "T", "inputs": [{"name": "v", "type": "AmbiguousType"}],
+         "outputs": [{"name": "v", "type": "AmbiguousType"}]},
+        {"kind": "compound", "name": "C", "nodes": [
+            {"id": 5, "name": "both", "function": "Slot", "portTypes": {"value": "V"}},
+            {"id": 6, "name": "each", "function": "T", "portTypes": {"v": {"input": "Float", "output": "A"}}},
+            {"id": 7, "name": "one", "function": "T", "portTypes": {"v": {"output": "V"}}}]})"));
+    ASSERT_TRUE(result) << result.mError.ToString();
+    ItemLibraryAccessor library = result.mLibrary->GetAccessor();
+    const auto typeName = [&](const PortAccessor& in_rPort) {
+        std::string name;
+        library.GetItemName(in_rPort.GetTypeDescriptor().GetDesignatedItem(), name, false, nullptr);
+        return name;
+    };
+    const std::vector<NodeAccessor> nodes = CompoundAccessor(library.GetTOC(QuillType::gCompound).back()).GetNodes();
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(typeName(nodes[0].GetInputPorts()[1]), "V");
+    EXPECT_EQ(typeName(nodes[0].GetOutputPorts()[0]), "V");
+    EXPECT_EQ(typeName(nodes[1].GetInputPorts()[0]), "Float");
+    EXPECT_EQ(typeName(nodes[1].GetOutputPorts()[0]), "A");
+    EXPECT_EQ(typeName(nodes[2].GetInputPorts()[0]), "AmbiguousType");
+    EXPECT_EQ(typeName(nodes[2].GetOutputPorts()[0]), "V");
 }
 
 TEST(DataModelItemsLoader, AComplexLibraryWithoutAnimationDeltaRejectsItsTypes) {

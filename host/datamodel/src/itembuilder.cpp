@@ -33,8 +33,8 @@ NodeBuilder NodeBuilder::Default(std::string in_port, std::string in_value) {
     return *this;
 }
 
-NodeBuilder NodeBuilder::PortType(std::string in_port, std::string in_type) {
-    mBuilder->GetItem(mItem).mNodes[mNode].mPortTypes.emplace_back(std::move(in_port), std::move(in_type));
+NodeBuilder NodeBuilder::PortType(std::string in_port, std::string in_type, EPortDirection in_direction) {
+    mBuilder->GetItem(mItem).mNodes[mNode].mPortTypes.push_back({std::move(in_port), std::move(in_type), in_direction});
     return *this;
 }
 
@@ -587,30 +587,54 @@ private:
                 (isInput ? node.mExtraInputs : node.mExtraOutputs).push_back(port);
             }
         }
-        const auto findPort = [&](const std::string& in_name, bool in_inputsOnly) {
+        const auto findOutput = [&](const std::string& in_name) {
             const detail::NodeRecord& node = *mLibrary.FindNode(in_node);
-            for (const auto* list : {&function.mInputs, &node.mExtraInputs, &function.mOutputs, &node.mExtraOutputs}) {
-                if (in_inputsOnly && (list == &function.mOutputs || list == &node.mExtraOutputs))
-                    continue;
-                const std::uint32_t port = FindRootPort(*list, in_name);
-                if (port != kNoPort)
+            for (const auto* list : {&function.mOutputs, &node.mExtraOutputs})
+                if (const std::uint32_t port = FindRootPort(*list, in_name); port != kNoPort)
                     return port;
-            }
             return kNoPort;
         };
-        for (const auto& [name, type] : in_rDeclared.mPortTypes) {
-            const std::string path = in_path + "/portTypes/" + detail::PointerToken(name);
-            const std::uint32_t port = findPort(name, false);
-            if (port == kNoPort)
-                Fail(path, "the function " + Quote(function.mName) + " has no port " + Quote(name));
-            if (mLibrary.GetType(mLibrary.FindPort(port)->mType).mForm != detail::ETypeForm::Ambiguous)
-                Fail(path, "the port " + Quote(name) + " has a type of its own");
-            if (!mLibrary.GetMutableNode(in_node).mTypeOverrides.emplace(port, ResolveType(type, path)).second)
-                Fail(path, "the type of port " + Quote(name) + " is given twice");
+        const auto findInput = [&](const std::string& in_name) {
+            const detail::NodeRecord& node = *mLibrary.FindNode(in_node);
+            for (const auto* list : {&function.mInputs, &node.mExtraInputs})
+                if (const std::uint32_t port = FindRootPort(*list, in_name); port != kNoPort)
+                    return port;
+            return kNoPort;
+        };
+        for (const Declaration::Node::PortType& given : in_rDeclared.mPortTypes) {
+            const std::string& name = given.mPort;
+            std::string path = in_path + "/portTypes/" + detail::PointerToken(name);
+            const bool any = given.mDirection == EPortDirection::Any;
+            if (!any)
+                path += given.mDirection == EPortDirection::Input ? "/input" : "/output";
+            // The ports of the name in the directions asked for: with none given, every one.
+            std::vector<std::pair<std::uint32_t, const char*>> ports;
+            if (given.mDirection != EPortDirection::Output)
+                if (const std::uint32_t port = findInput(name); port != kNoPort)
+                    ports.emplace_back(port, "input");
+            if (given.mDirection != EPortDirection::Input)
+                if (const std::uint32_t port = findOutput(name); port != kNoPort)
+                    ports.emplace_back(port, "output");
+            if (ports.empty())
+                Fail(path, "the function " + Quote(function.mName) + " has no " +
+                               (any ? "" : given.mDirection == EPortDirection::Input ? "input " : "output ") + "port " +
+                               Quote(name));
+            const std::uint32_t type = ResolveType(given.mType, path);
+            for (const auto& [port, direction] : ports) {
+                if (mLibrary.GetType(mLibrary.FindPort(port)->mType).mForm != detail::ETypeForm::Ambiguous) {
+                    if (ports.size() == 1)
+                        Fail(path, "the port " + Quote(name) + " has a type of its own");
+                    const std::string other = direction == std::string("input") ? "output" : "input";
+                    Fail(path, std::string("the ") + direction + " port " + Quote(name) + " has a type of its own (give {\"" +
+                                   other + "\": TYPE} to type the " + other + " alone)");
+                }
+                if (!mLibrary.GetMutableNode(in_node).mTypeOverrides.emplace(port, type).second)
+                    Fail(path, std::string("the type of ") + direction + " port " + Quote(name) + " is given twice");
+            }
         }
         for (const auto& [name, value] : in_rDeclared.mDefaults) {
             const std::string path = in_path + "/defaults/" + detail::PointerToken(name);
-            const std::uint32_t port = findPort(name, true);
+            const std::uint32_t port = findInput(name);
             if (port == kNoPort)
                 Fail(path, "the function " + Quote(function.mName) + " has no input port " + Quote(name));
             detail::NodeRecord& node = mLibrary.GetMutableNode(in_node);

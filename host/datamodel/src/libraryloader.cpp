@@ -738,6 +738,33 @@ private:
         Fail(Child(in_path, "functionKind"), "unknown function kind " + Quote(kindName) + " (one of " + names + ")");
     }
 
+    // "portTypes": a port name to a type, which types every port of the name, or to
+    // {"input": type, "output": type}, which types the port of each direction given.
+    static void ReadPortTypes(NodeBuilder& io_rNode, const Json& in_rNode, const JsonPath& in_path) {
+        if (!in_rNode.contains("portTypes"))
+            return;
+        const JsonPath path(in_path, "portTypes");
+        const Json& map = GetObject(in_rNode.at("portTypes"), path);
+        if (map.size() > kMaxLibraryListEntries)
+            Fail(path, "more than " + std::to_string(kMaxLibraryListEntries) + " entries");
+        for (const auto& [port, value] : map.items()) {
+            const JsonPath portPath(path, port);
+            if (value.is_string()) {
+                io_rNode.PortType(port, value.get<std::string>());
+                continue;
+            }
+            if (!value.is_object())
+                Fail(portPath, "must be a type name, or an object of \"input\" and \"output\" type names");
+            CheckKeys(value, portPath, {"input", "output"}, {});
+            if (value.empty())
+                Fail(portPath, "gives neither an \"input\" nor an \"output\" type");
+            for (const auto& [key, direction] :
+                 {std::pair{"input", EPortDirection::Input}, std::pair{"output", EPortDirection::Output}})
+                if (value.contains(key))
+                    io_rNode.PortType(port, GetString(value.at(key), Child(portPath, key)), direction);
+        }
+    }
+
     static void ReadNode(ItemBuilder& io_rCompound, const Json& in_rNode, const JsonPath& in_path) {
         GetObject(in_rNode, in_path);
         CheckKeys(in_rNode, in_path,
@@ -748,8 +775,7 @@ private:
             node.FunctionKind(ReadFunctionKind(in_rNode, in_path));
         for (auto& [port, value] : ReadMap(in_rNode, in_path, "defaults", AsJsonText))
             node.Default(std::move(port), std::move(value));
-        for (auto& [port, type] : ReadMap(in_rNode, in_path, "portTypes", AsString))
-            node.PortType(std::move(port), std::move(type));
+        ReadPortTypes(node, in_rNode, in_path);
         for (PortSpec& port : ReadPorts(in_rNode, in_path, "addInputs"))
             node.AddInput(std::move(port));
         for (PortSpec& port : ReadPorts(in_rNode, in_path, "addOutputs"))

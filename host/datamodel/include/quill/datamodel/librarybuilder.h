@@ -71,13 +71,17 @@ struct ConnectionSpec {
     bool mLoopFeedback = false;
 };
 
+// The ports of a name that a node's port type applies to: every port of the name (an input and an
+// output may share one), or the one of a direction.
+enum class EPortDirection { Any, Input, Output };
+
 // Adds details to one node of a compound. Cheap to copy; valid as long as its builder.
 class NodeBuilder {
 public:
     // The default of an input port (a JSON text), replacing the function's.
     NodeBuilder Default(std::string in_port, std::string in_value);
-    // The type of a port whose function declares it ambiguous.
-    NodeBuilder PortType(std::string in_port, std::string in_type);
+    // The type of the ports of that name (of the direction) whose function declares them ambiguous.
+    NodeBuilder PortType(std::string in_port, std::string in_type, EPortDirection in_direction = EPortDirection::Any);
     // Ports of this node only (built-in functions with a variable number of ports).
     NodeBuilder AddInput(PortSpec in_port);
     NodeBuilder AddOutput(PortSpec in_port);
