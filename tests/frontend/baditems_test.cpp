@@ -72,8 +72,9 @@ const BadItem kBadItems[] = {
      ""},
     {"a default that the port's type has no value for",
      [](dm::LibraryBuilder& b) {
-         dm::ItemBuilder lCompound = b.Compound("C").Output("r", "Float");
-         lCompound.Node(10, "get", "GetData").Default("name", R"("k")").PortType("default", "Float").PortType("result", "Float");
+         b.Functor("Fn", "Float");
+         dm::ItemBuilder lCompound = b.Compound("C").Output("r", "Fn");
+         lCompound.Node(10, "get", "GetData").Default("name", R"("k")").PortType("default", "Fn").PortType("result", "Fn");
          lCompound.Connect({1, {10, "result", ""}, {2, "r", ""}, false});
      },
      {"Compounds{C}.Nodes{ get (id=10) }.Ports{ default }: Cannot connect default value on ()"},
@@ -87,9 +88,9 @@ const BadItem kBadItems[] = {
          lCompound.Node(10, "use", "Use");
          lCompound.Connect({1, {10, "r", ""}, {2, "r", ""}, false});
      },
-     // The struct holds a functor, so none of its members has a value.
-     {"Compounds{C}.Nodes{ use (id=10) }.Ports{ p }: Cannot connect default value on (f)",
-      "Compounds{C}.Nodes{ use (id=10) }.Ports{ p }: Cannot connect default value on (x)"},
+     // The struct holds a functor, so it has no values: the functor cannot be given a default,
+     // the number takes its type's.
+     {"Compounds{C}.Nodes{ use (id=10) }.Ports{ p }: Cannot connect default value on (f)"},
      ""},
     {"a dynamic array too long for a static-array type",
      [](dm::LibraryBuilder& b) {

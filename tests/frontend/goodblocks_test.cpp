@@ -146,6 +146,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Reload(b));
     }
 
+    // The same with v a member "values" of a struct input "in" beside a Float "scale": x feeds
+    // in.values[1] with in_bConnect, and in.scale always.
+    void LoadStructSum(const std::string& in_rDefault, bool in_bConnect) {
+        dm::LibraryBuilder b;
+        b.DynamicArray("Floats", "Float");
+        b.Struct("SumIn").Member("values", "Floats").Member("scale", "Float");
+        b.Solver("Sum").Input("in", "SumIn", in_rDefault).Output("r", "Float").Solve("sum");
+        dm::ItemBuilder lCompound = b.Compound("C").Input("x", "Float").Output("r", "Float");
+        lCompound.Node(10, "sum", "Sum");
+        lCompound.Connect({1, {10, "r", ""}, {2, "r", ""}, false});
+        lCompound.Connect({2, {1, "x", ""}, {10, "in", "scale"}, false});
+        if (in_bConnect)
+            lCompound.Connect({3, {1, "x", ""}, {10, "in", "values[1]"}, false});
+        ASSERT_NO_FATAL_FAILURE(Reload(b));
+    }
+
     core::HGraph BuildSum() {
         const core::HGraph lRoot = Build("C");
         EXPECT_TRUE(lRoot) << ::testing::PrintToString(mReporter.Errors());
@@ -215,6 +231,38 @@ TEST_F(DynamicArrayBlocks, AConnectedElementKeepsTheBlock) {
     EXPECT_EQ(lDefaults, (std::vector<std::string>{"[0]", "[2]"}));
     EXPECT_TRUE(Constants(lRoot.Get(), "__dynamicarrayconstbloc__").empty());
     EXPECT_EQ(All<core::GetReferenceOperator>(lRoot.Get()).size(), 1u);
+}
+
+// A struct that holds a dynamic array has no values, yet its default gives the array's elements
+// and leaves the rest to connections.
+TEST_F(DynamicArrayBlocks, AStructPortsDefaultGivesTheElementsOfItsDynamicArray) {
+    ASSERT_NO_FATAL_FAILURE(LoadStructSum(R"({"values": [1, 2, 3]})", false));
+    core::HGraph lRoot = BuildSum();
+    ASSERT_TRUE(lRoot);
+    const auto lBlocks = Constants(lRoot.Get(), "__dynamicarrayconstbloc__");
+    ASSERT_EQ(lBlocks.size(), 1u);
+    EXPECT_EQ(std::string(lBlocks.front()->GetName().GetPostfix()), "values");
+    EXPECT_EQ(Accesses(DatumTagged(lRoot.Get(), "in")), (std::vector<std::string>{"output writes values", "write writes scale",
+                                                                                   "input reads *"}));
+
+    // With an element connected the block stays; the other elements take the default's values.
+    ASSERT_NO_FATAL_FAILURE(LoadStructSum(R"({"values": [1, 2, 3]})", true));
+    lRoot = BuildSum();
+    ASSERT_TRUE(lRoot);
+    const core::Data* lBlock = DatumTagged(lRoot.Get(), "values");
+    ASSERT_NE(lBlock, nullptr);
+    EXPECT_EQ(Accesses(lBlock), (std::vector<std::string>{"write writes [0]", "write writes [2]", "write writes [1]",
+                                                          "data reads *"}));
+    std::vector<std::string> lDefaults;
+    for (const core::ConstantData* lConstant : Constants(lRoot.Get(), "__valueoverride__"))
+        lDefaults.push_back(std::string(lConstant->GetName().GetPostfix()));
+    EXPECT_EQ(lDefaults, (std::vector<std::string>{"values[0]", "values[2]"}));
+
+    // Without a default the array is empty.
+    ASSERT_NO_FATAL_FAILURE(LoadStructSum("", false));
+    lRoot = BuildSum();
+    ASSERT_TRUE(lRoot);
+    EXPECT_EQ(All<core::InitReferenceOperator>(lRoot.Get()).size(), 1u);
 }
 
 } // namespace

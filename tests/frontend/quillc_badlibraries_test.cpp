@@ -23,17 +23,54 @@ std::string Library(const std::string& in_rTypes, const std::string& in_rItems) 
     return R"({"types": [)" + in_rTypes + R"(], "items": [)" + in_rItems + "]}";
 }
 
-// A connection from (node, port[, path]) to (node, port[, path]).
+// One end of a connection: a node, a port and a path inside it.
+std::string End(int in_node, const std::string& in_rPort, const std::string& in_rPath = "") {
+    return R"({"node": )" + std::to_string(in_node) + R"(, "port": ")" + in_rPort + "\"" +
+           (in_rPath.empty() ? std::string() : R"(, "path": ")" + in_rPath + "\"") + "}";
+}
+
+// A connection between two ends; in_rExtra adds keys (the loop-feedback flag).
+std::string Connect(int in_id, const std::string& in_rSource, const std::string& in_rTarget,
+                    const std::string& in_rExtra = "") {
+    return R"({"id": )" + std::to_string(in_id) + R"(, "source": )" + in_rSource + R"(, "target": )" + in_rTarget +
+           in_rExtra + "}";
+}
+
+// A connection from a node's port to a node's port.
 std::string Connection(int in_id, int in_source, const std::string& in_rSourcePort, int in_target,
                        const std::string& in_rTargetPort, const std::string& in_rExtra = "") {
-    return R"({"id": )" + std::to_string(in_id) + R"(, "source": {"node": )" + std::to_string(in_source) +
-           R"(, "port": ")" + in_rSourcePort + R"("}, "target": {"node": )" + std::to_string(in_target) +
-           R"(, "port": ")" + in_rTargetPort + R"("})" + in_rExtra + "}";
+    return Connect(in_id, End(in_source, in_rSourcePort), End(in_target, in_rTargetPort), in_rExtra);
 }
+
+const std::string kFeedback = R"(, "loopFeedback": true)";
 
 // A solver Neg of one Float input "a" and one Float output "r".
 const std::string kNeg = R"({"kind": "solver", "name": "Neg", "inputs": [{"name": "a", "type": "Float"}],
     "outputs": [{"name": "r", "type": "Float"}], "solve": ["neg"]})";
+
+// A compound C of one Float input x and one Float output r around node 10 "n" of Neg, with the
+// connections given.
+std::string NegCompound(const std::string& in_rConnections, const std::string& in_rNodes = "") {
+    return Library("", kNeg + R"(, {"kind": "compound", "name": "C", "inputs": [{"name": "x", "type": "Float"}],
+        "outputs": [{"name": "r", "type": "Float"}],
+        "nodes": [{"id": 10, "name": "n", "function": "Neg"})" + in_rNodes + R"(],
+        "connections": [)" + in_rConnections + "]}");
+}
+
+// Vec2 {x, y}, Floats (a dynamic array of Float) and a solver Use of a Vec2 input "v" and a
+// Floats input "list" in one struct "in", called by node 10 of compound C whose inputs are a
+// Vec2 "p" and a Floats "l".
+std::string UseCompound(const std::string& in_rConnections) {
+    return Library(R"({"name": "Vec2", "kind": "struct", "members": [{"name": "x", "type": "Float"}, {"name": "y", "type": "Float"}]},
+                      {"name": "Floats", "kind": "dynamicArray", "element": "Float"},
+                      {"name": "UseIn", "kind": "struct", "members": [{"name": "v", "type": "Vec2"}, {"name": "list", "type": "Floats"}]})",
+                   R"({"kind": "solver", "name": "Use", "inputs": [{"name": "in", "type": "UseIn", "default": {"list": [1, 2]}}],
+                       "outputs": [{"name": "r", "type": "Float"}], "solve": ["use"]},
+                      {"kind": "compound", "name": "C", "inputs": [{"name": "p", "type": "Vec2"}, {"name": "l", "type": "Floats"}],
+                       "outputs": [{"name": "r", "type": "Float"}],
+                       "nodes": [{"id": 10, "name": "use", "function": "Use"}],
+                       "connections": [)" + in_rConnections + R"(, )" + Connection(99, 10, "r", 2, "r") + "]}");
+}
 
 struct BadLibrary {
     const char* mWhat;
@@ -68,6 +105,52 @@ const BadLibrary kBadLibraries[] = {
     {"an item that is not a function is named by its name",
      Library(R"({"name": "Vec2", "kind": "struct", "members": [{"name": "x", "type": "Float"}]})", ""), "Vec2", 1,
      "Item Vec2 is not a solver or a compound"},
+    // Connections.
+    {"two connections into one input",
+     NegCompound(Connection(1, 1, "x", 10, "a") + "," + Connection(3, 1, "x", 10, "a") + "," + Connection(2, 10, "r", 2, "r")),
+     "C", 2,
+     "cannot load LIBRARY: /items/1/connections/1/target: connection 3 feeds input \"a\" of node 10, which connection 1 "
+     "feeds already; one input, or one part of it, takes one connection"},
+    {"two connections into one output of the compound",
+     NegCompound(Connection(1, 1, "x", 10, "a") + "," + Connection(2, 10, "r", 2, "r") + "," + Connection(3, 1, "x", 2, "r")),
+     "C", 2,
+     "cannot load LIBRARY: /items/1/connections/2/target: connection 3 feeds output \"r\" of the compound, which "
+     "connection 2 feeds already"},
+    {"a whole struct and one of its members",
+     UseCompound(Connect(1, End(1, "p", "x"), End(10, "in", "v.x")) + "," + Connect(2, End(1, "p"), End(10, "in", "v"))),
+     "C", 2,
+     "cannot load LIBRARY: /items/1/connections/1/target: connection 2 feeds input \"in.v\" of node 10, which "
+     "connection 1 feeds already through \"in.v.x\""},
+    {"a whole dynamic array and one of its elements",
+     UseCompound(Connect(1, End(1, "l"), End(10, "in", "list")) + "," +
+                 Connect(2, End(1, "p", "x"), End(10, "in", "list[1]"))),
+     "C", 2,
+     "cannot load LIBRARY: /items/1/connections/1/target: connection 2 feeds input \"in.list[1]\" of node 10, which "
+     "connection 1 feeds already through \"in.list\""},
+    {"a node's output into its own input",
+     NegCompound(Connection(1, 10, "r", 10, "a") + "," + Connection(2, 10, "r", 2, "r")), "C", 2,
+     "cannot load LIBRARY: /items/1/connections/0: connection 1 closes a cycle of data through the nodes 10 -> 10; a "
+     "value that goes round to the next evaluation needs a connection with \"loopFeedback\""},
+    {"a cycle through two nodes",
+     NegCompound(Connection(2, 11, "r", 2, "r") + "," + Connection(3, 10, "r", 11, "a") + "," + Connection(4, 11, "r", 10, "a"),
+                 R"(, {"id": 11, "name": "m", "function": "Neg"})"),
+     "C", 2, "cannot load LIBRARY: /items/1/connections/2: connection 4 closes a cycle of data through the nodes 10 -> 11 -> 10"},
+    {"a loop feedback without an ordinary connection",
+     NegCompound(Connection(1, 10, "r", 10, "a", kFeedback) + "," + Connection(2, 10, "r", 2, "r")), "C", 2,
+     "cannot load LIBRARY: /items/1/connections/0: loop feedback connection 1 feeds input \"a\" of node 10, which no "
+     "ordinary connection feeds: the input takes its first value from an ordinary connection, and the feedback's value "
+     "from the next evaluation on"},
+    {"a loop feedback into an output of the compound",
+     NegCompound(Connection(1, 1, "x", 10, "a") + "," + Connection(2, 10, "r", 2, "r", kFeedback)), "C", 2,
+     "cannot load LIBRARY: /items/1/connections/1: loop feedback connection 2 feeds output \"r\" of the compound, which "
+     "no ordinary connection feeds"},
+    {"two loop feedbacks into one input",
+     NegCompound(Connection(1, 1, "x", 10, "a") + "," + Connection(2, 10, "r", 2, "r") + "," +
+                 Connection(3, 10, "r", 10, "a", kFeedback) + "," +
+                 Connection(4, 10, "r", 10, "a", kFeedback)),
+     "C", 2,
+     "cannot load LIBRARY: /items/1/connections/3/target: loop feedback connection 4 feeds input \"a\" of node 10, "
+     "which loop feedback connection 3 feeds already"},
     {"a number too large for a double", Library("", R"({"kind": "solver", "name": "S",
          "inputs": [{"name": "a", "type": "Double", "default": 1e400}]})"),
      "S", 2, "cannot load LIBRARY: /items/0/inputs/0/default: the number 1e400 is too large"},

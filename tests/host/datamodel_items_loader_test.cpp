@@ -7,6 +7,7 @@
 #include "quill/datamodel/items.h"
 #include "quill/datamodel/librarybuilder.h"
 #include "quill/datamodel/libraryloader.h"
+#include "rho4/values.h"
 
 namespace {
 
@@ -272,6 +273,52 @@ TEST(DataModelItemsLoader, PortTypesTypeAnInputAndAnOutputOfOneName) {
     EXPECT_EQ(typeName(nodes[1].GetOutputPorts()[0]), "A");
     EXPECT_EQ(typeName(nodes[2].GetInputPorts()[0]), "AmbiguousType");
     EXPECT_EQ(typeName(nodes[2].GetOutputPorts()[0]), "V");
+}
+
+// A struct holding a dynamic array has no values; a default gives any of its members, the
+// array's elements included, and the others take their type's default.
+TEST(DataModelItemsLoader, DefaultsOfStructsWithoutValuesGiveSomeMembers) {
+    const auto library = [](const std::string& in_rDefault) {
+        return R"({"types": [{"name": "Floats", "kind": "dynamicArray", "element": "Float"},
+            {"name": "Fn", "kind": "functor", "returns": "Float"},
+            {"name": "In", "kind": "struct", "members": [{"name": "list", "type": "Floats"}, {"name": "scale", "type": "Float"},
+                                                          {"name": "f", "type": "Fn"}]},
+            {"name": "Ins", "kind": "staticArray", "element": "In", "count": 2}],
+          "items": [{"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Ins", "default": )" +
+               in_rDefault + "}]}]}";
+    };
+    const LibraryResult result = LoadItemLibraryText(library(R"([{"list": [1, 2]}, {"scale": 3, "list": null}])"));
+    ASSERT_TRUE(result) << result.mError.ToString();
+    ItemLibraryAccessor lib = result.mLibrary->GetAccessor();
+    const PortAccessor port = FunctionAccessor(lib.GetTOC(QuillType::gSolver).back()).GetInputPorts().front();
+    EXPECT_FALSE(port.GetDefaultValue().GetInternalValue());
+    const std::vector<PortAccessor> elements = port.GetMemberPorts();
+    ASSERT_EQ(elements.size(), 2u);
+    const auto number = [](const PortAccessor& in_rPort) {
+        return dynamic_cast<const rho4::INumericVal<float>&>(*in_rPort.GetDefaultValue().GetInternalValue()).GetValue();
+    };
+    const std::vector<PortAccessor> first = elements[0].GetMemberPorts();
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(first[0].GetMemberCount(), 2u);
+    EXPECT_EQ(number(first[0].GetMemberPorts()[1]), 2.0f);
+    EXPECT_EQ(number(first[1]), 0.0f);
+    EXPECT_FALSE(first[2].GetDefaultValue().GetInternalValue());
+    const std::vector<PortAccessor> second = elements[1].GetMemberPorts();
+    EXPECT_EQ(second[0].GetMemberCount(), 0u);
+    EXPECT_EQ(number(second[1]), 3.0f);
+
+    const struct {
+        std::string mDefault;
+        std::string mError;
+    } cases[] = {
+        {R"([{"nope": 1}])", "/items/0/inputs/0/default/0/nope: type \"In\" has no member \"nope\""},
+        {R"([{"list": 5}])", "/items/0/inputs/0/default/0/list: must be an array of elements of \"Floats\""},
+        {R"([{"f": 1}])", "/items/0/inputs/0/default/0/f: type \"Fn\" has no values"},
+        {R"([{}, {}, {}])", "/items/0/inputs/0/default: must be an array of at most 2 elements"},
+        {R"([3])", "/items/0/inputs/0/default/0: must be an object of members of \"In\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadItemLibraryText(library(c.mDefault)).mError.ToString(), c.mError) << c.mDefault;
 }
 
 TEST(DataModelItemsLoader, AComplexLibraryWithoutAnimationDeltaRejectsItsTypes) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "buildfailure.h"
+#include "connectionchecks.h"
 #include "itemdeclaration.h"
 #include "libraryitems.h"
 #include "quill/datamodel/librarybuilder.h"
@@ -541,6 +542,7 @@ private:
         std::set<std::uint64_t> ids;
         for (std::size_t i = 0; i < in_rItem.mConnections.size(); ++i)
             AddConnection(io_rCompound, in_rItem.mConnections[i], path + "/connections/" + std::to_string(i), ids);
+        detail::CheckConnections(mLibrary, io_rCompound, in_rItem.mConnections, path);
     }
 
     // A bare name must name one function item; with a kind, the item of that kind.
@@ -701,7 +703,8 @@ private:
             if (steps[i].mIsIndex) {
                 if (current.mForm == detail::ETypeForm::StaticArray && steps[i].mIndex < current.mCount)
                     next = current.mElement;
-                if (current.mForm == detail::ETypeForm::DynamicArray && i == 0 && given->mHasElements &&
+                // A dynamic array has the elements its default gives.
+                if (current.mForm == detail::ETypeForm::DynamicArray && given != nullptr && given->mHasElements &&
                     steps[i].mIndex < given->mElements.size())
                     next = current.mElement;
             } else {
@@ -713,6 +716,7 @@ private:
                 Fail(in_path + "/path", "type " + Quote(current.mName) + " has no element " +
                                             (steps[i].mIsIndex ? "[" + std::to_string(steps[i].mIndex) + "]" : Quote(steps[i].mMember)));
             type = next;
+            given = detail::MemberDefault(given, steps[i]);
             end.mPort = mLibrary.InternMemberPort(end.mPort, steps[i]);
         }
         return end;

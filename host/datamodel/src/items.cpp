@@ -97,8 +97,9 @@ std::vector<const detail::PortRecord*> StepsOf(const ItemLibrary::Impl& in_rImpl
 struct PortView {
     std::uint32_t mType = kNoItem;
     rho4::RHOPtr<rho4::IValue> mValue;
-    // Dynamic arrays: the element values given.
-    const std::vector<rho4::RHOPtr<rho4::IValue>>* mElements = nullptr;
+    // The default given for a port without a value of its own (a struct or array without values,
+    // a dynamic array); null when none was given.
+    const detail::PortDefault* mGiven = nullptr;
 };
 
 rho4::RHOPtr<rho4::IValue> MemberValue(const rho4::RHOPtr<rho4::IValue>& in_value, const detail::PortStep& in_rStep) {
@@ -116,6 +117,11 @@ rho4::RHOPtr<rho4::IValue> MemberValue(const rho4::RHOPtr<rho4::IValue>& in_valu
                 return attribute->GetValue();
         }
     return nullptr;
+}
+
+// The elements a dynamic array's default gives; null for any other default.
+const std::vector<rho4::RHOPtr<rho4::IValue>>* GivenElements(const detail::PortDefault* in_pGiven) {
+    return in_pGiven != nullptr && in_pGiven->mHasElements ? &in_pGiven->mElements : nullptr;
 }
 
 std::uint32_t MemberType(const ItemLibrary::Impl& in_rImpl, std::uint32_t in_type, const detail::PortStep& in_rStep,
@@ -148,17 +154,19 @@ PortView ViewOf(const BaseAccessor& in_rPort) {
     const detail::PortDefault& rootDefault = RootDefault(*impl, root, in_rPort);
     view.mType = RootType(*impl, root, in_rPort);
     view.mValue = rootDefault.mValue;
-    view.mElements = rootDefault.mHasElements ? &rootDefault.mElements : nullptr;
+    view.mGiven = &rootDefault;
     for (const detail::PortRecord* step : StepsOf(*impl, *port)) {
         const detail::TypeItem* type = impl->FindType(view.mType);
-        view.mType = MemberType(*impl, view.mType, step->mStep, view.mElements);
+        view.mType = MemberType(*impl, view.mType, step->mStep, GivenElements(view.mGiven));
         if (view.mType == kNoItem)
             return PortView{};
         if (type->mForm == detail::ETypeForm::DynamicArray)
-            view.mValue = (*view.mElements)[step->mStep.mIndex];
+            view.mValue = (*GivenElements(view.mGiven))[step->mStep.mIndex];
         else
             view.mValue = MemberValue(view.mValue, step->mStep);
-        view.mElements = nullptr;
+        view.mGiven = detail::MemberDefault(view.mGiven, step->mStep);
+        if (view.mGiven != nullptr && view.mGiven->mValue)
+            view.mValue = view.mGiven->mValue;
     }
     return view;
 }
@@ -466,7 +474,17 @@ LowLevelTypeDescriptorAccessor PortAccessor::GetTypeDescriptor() const {
 
 CSimpleValue PortAccessor::GetDefaultValue() const {
     const PortView view = ViewOf(*this);
-    return view.mValue ? CSimpleValue(view.mValue->Clone()) : CSimpleValue();
+    if (view.mValue)
+        return CSimpleValue(view.mValue->Clone());
+    // A member of a default without a value that was not given has its type's default.
+    const detail::TypeItem* type = view.mType != kNoItem ? ImplOf(*this)->FindType(view.mType) : nullptr;
+    if (type == nullptr || !type->mAsset)
+        return CSimpleValue();
+    try {
+        return CSimpleValue(ImplOf(*this)->GetManager().GetDatabase().CreateValue(*type->mAsset));
+    } catch (const rho4::ExBase&) {
+        return CSimpleValue();
+    }
 }
 
 bool PortAccessor::IsSkipped() const {
@@ -483,7 +501,7 @@ std::uint64_t PortAccessor::GetMemberCount() const {
     case detail::ETypeForm::Struct:
     case detail::ETypeForm::Opaque: return type->mMembers.size();
     case detail::ETypeForm::StaticArray: return type->mCount;
-    case detail::ETypeForm::DynamicArray: return view.mElements != nullptr ? view.mElements->size() : 0;
+    case detail::ETypeForm::DynamicArray: return GivenElements(view.mGiven) != nullptr ? GivenElements(view.mGiven)->size() : 0;
     default: return 0;
     }
 }

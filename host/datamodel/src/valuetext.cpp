@@ -163,7 +163,7 @@ public:
         }
         if (!type.mAsset) {
             if (!in_rJson.is_null())
-                Fail(in_path, "type " + Quote(type.mName) + " has no values");
+                ReadParts(result, type, in_rJson, in_path);
             return result;
         }
         result.mValue = Create(type, in_path);
@@ -172,6 +172,37 @@ public:
     }
 
 private:
+    // The members (an object) or elements (an array) given for a struct or static array without
+    // values: each a default of its own, for a member of a type without values as well.
+    void ReadParts(PortDefault& io_rDefault, const TypeItem& in_rType, const Json& in_rJson, const std::string& in_path) const {
+        const bool members = in_rType.mForm == ETypeForm::Struct || in_rType.mForm == ETypeForm::Opaque;
+        if (members && !in_rType.mMembers.empty()) {
+            if (!in_rJson.is_object())
+                Fail(in_path, "must be an object of members of " + Quote(in_rType.mName));
+            for (const auto& [key, member] : in_rJson.items()) {
+                const std::string path = in_path + "/" + PointerToken(key);
+                const NamedType* declared = nullptr;
+                for (const NamedType& candidate : in_rType.mMembers)
+                    if (candidate.mName == key)
+                        declared = &candidate;
+                if (declared == nullptr)
+                    Fail(path, "type " + Quote(in_rType.mName) + " has no member " + Quote(key));
+                io_rDefault.mMembers.emplace(PortStep{false, key, 0},
+                                             std::make_shared<const PortDefault>(Read(declared->mType, member, path)));
+            }
+            return;
+        }
+        if (in_rType.mForm == ETypeForm::StaticArray) {
+            if (!in_rJson.is_array() || in_rJson.size() > in_rType.mCount)
+                Fail(in_path, "must be an array of at most " + std::to_string(in_rType.mCount) + " elements");
+            for (std::size_t i = 0; i < in_rJson.size(); ++i)
+                io_rDefault.mMembers.emplace(PortStep{true, {}, i}, std::make_shared<const PortDefault>(Read(
+                                                                        in_rType.mElement, in_rJson[i], in_path + "/" + std::to_string(i))));
+            return;
+        }
+        Fail(in_path, "type " + Quote(in_rType.mName) + " has no values");
+    }
+
     const ItemLibrary::Impl& mLibrary;
 };
 

@@ -11,8 +11,10 @@ namespace quill::datamodel::detail {
 // The default of a port (or the value of a constant) of type in_type from a JSON text: null for
 // the type's default; numbers, booleans and strings for the built-in scalars; an enum value's
 // name or integer; an object of members (any subset) for structs and simple types with members;
-// an array (at most the count) for static arrays; an array of elements for a dynamic array.
-// Fails the build at in_path on a value that does not fit.
+// an array (at most the count) for static arrays; an array of elements for a dynamic array. A
+// struct or static array without values (one holding a dynamic array) takes the same object or
+// array, each part given read as a default of its own type. Fails the build at in_path on a value
+// that does not fit.
 PortDefault ReadDefault(const ItemLibrary::Impl& in_rLibrary, std::uint32_t in_type, const std::string& in_text,
                         const std::string& in_path);
 
