@@ -13,7 +13,7 @@ class DisplayPathTest : public FrontEndFixture {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
-        b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add");
+        b.Solver("Add").Input("a", "Float").Output("r", "Float").Solve("add");
         dm::ItemBuilder lFoo = b.Compound("Foo").Input("x", "Float").Output("y", "Float");
         lFoo.Node(12, "Add", "Add");
         lFoo.Node(5, "Label", "String").Default("String", "\"\"");

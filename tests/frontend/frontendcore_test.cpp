@@ -18,11 +18,10 @@ class FrontEndCoreTest : public FrontEndFixture {};
 
 TEST_F(FrontEndCoreTest, InterfaceParametersAreNamedAfterTheirPorts) {
     dm::LibraryBuilder b;
-    b.Solver("Mix")
+    b.Compound("Mix")
         .Input(dm::PortSpec{"a", "Float", "", "first", false})
         .Input("b", "Float")
-        .Output(dm::PortSpec{"r", "Float", "", "first", false})
-        .Solve("mix|.|.");
+        .Output(dm::PortSpec{"r", "Float", "", "first", false});
     ASSERT_NO_FATAL_FAILURE(Load(b));
     const core::HGraph lGraph = Build("Mix");
     ASSERT_TRUE(lGraph);
@@ -49,19 +48,20 @@ TEST_F(FrontEndCoreTest, InterfaceErrorsEndTheBuild) {
     };
     const std::string lPath = "Solvers{Bad}";
     const std::string lDuplicate = "Multiple ports have the same name: sorry, shouldn't have let you do that. ";
+    // A solver has one port of each direction: two ports of one display name belong to a compound.
     const Case kCases[] = {
         {[](dm::LibraryBuilder& b) {
-             b.Solver("Bad")
+             b.Compound("Bad")
                  .Input(dm::PortSpec{"a", "Float", "", "same", false})
                  .Input(dm::PortSpec{"b", "Float", "", "same", false});
          },
-         lDuplicate + "Input interface port same (b) of compound " + lPath},
+         lDuplicate + "Input interface port same (b) of compound Compounds{Bad}"},
         {[](dm::LibraryBuilder& b) {
-             b.Solver("Bad")
+             b.Compound("Bad")
                  .Output(dm::PortSpec{"a", "Float", "", "o", false})
                  .Output(dm::PortSpec{"b", "Float", "", "o", false});
          },
-         lDuplicate + "Output interface port o (b) of compound " + lPath},
+         lDuplicate + "Output interface port o (b) of compound Compounds{Bad}"},
         {[](dm::LibraryBuilder& b) {
              b.Ambiguous("Amb");
              b.Solver("Bad").Input("a", "Float").Output("r", "Amb");

@@ -81,6 +81,34 @@ struct BadLibrary {
 };
 
 const BadLibrary kBadLibraries[] = {
+    // Solvers: one input and one output datum per call.
+    {"a solver of two inputs",
+     Library("", R"({"kind": "solver", "name": "AddFloat", "folder": "Math",
+         "inputs": [{"name": "a", "type": "Float"}, {"name": "b", "type": "Float", "default": 1.0}],
+         "outputs": [{"name": "sum", "type": "Float"}], "solve": ["add"]})"),
+     "Math/AddFloat", 2,
+     "cannot load LIBRARY: /items/0/inputs/1: solver \"AddFloat\" has 2 input ports; a solver has at most one input "
+     "and one output: give it one input of a struct type with the members \"a\", \"b\", and name the members in its "
+     "signatures"},
+    {"a solver of two outputs",
+     Library("", R"({"kind": "solver", "name": "SinCos", "inputs": [{"name": "angle", "type": "Float"}],
+         "outputs": [{"name": "sin", "type": "Float"}, {"name": "cos", "type": "Float"}], "solve": ["sincos"]})"),
+     "SinCos", 2, "cannot load LIBRARY: /items/0/outputs/1: solver \"SinCos\" has 2 output ports"},
+    {"a polymorphic solver of two inputs",
+     Library("", R"({"kind": "polymorphicSolver", "name": "Add",
+         "inputs": [{"name": "a", "type": "AmbiguousType"}, {"name": "b", "type": "AmbiguousType"}]})"),
+     "Add", 2, "cannot load LIBRARY: /items/0/inputs/1: polymorphic solver \"Add\" has 2 input ports"},
+    {"a polymorphic node typed otherwise than its specialisation",
+     Library(R"({"name": "Vec2", "kind": "struct", "members": [{"name": "x", "type": "Float"}, {"name": "y", "type": "Float"}]})",
+             kNeg + R"(, {"kind": "polymorphicSolver", "name": "AnyNeg", "specialization": "Neg",
+                 "inputs": [{"name": "a", "type": "AmbiguousType"}], "outputs": [{"name": "r", "type": "AmbiguousType"}]},
+               {"kind": "compound", "name": "C", "inputs": [{"name": "v", "type": "Vec2"}],
+                "nodes": [{"id": 10, "name": "neg", "function": "AnyNeg", "portTypes": {"a": "Vec2", "r": "Float"}}],
+                "connections": [)" + Connect(1, End(1, "v", "x"), End(10, "a", "x")) + "]}"),
+     "C", 2,
+     "cannot load LIBRARY: /items/2/nodes/0/portTypes/a: node 10 \"neg\" gives port \"a\" the type \"Vec2\", but the "
+     "specialization \"Neg\" that the node calls has the type \"Float\" there"},
+
     // Messages.
     {"a controller's asset input left unconnected names the port",
      Library("", R"({"kind": "proxy", "name": "Controller",

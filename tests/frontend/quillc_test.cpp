@@ -191,7 +191,7 @@ TEST_F(QuillcCompile, ExitCodesOfFailures) {
         {Quoted(lBadSignature) + " UsesHalf", 1, "error: Invalid solver definition for Compounds{UsesHalf}"},
         {Quoted(lBadSignature) + " UsesHalf", 1, "error: Failed to compile UsesHalf"},
         {Quoted(lDisconnected) + " Unfed", 1, "error: Disconnected input for port <> node Compounds{Unfed}.Nodes{ silent (id=10) }.Ports{ r }\n"},
-        {Quoted(kItemsExample) + " Math/Add", 1, "error: Ambiguous type for input interface port a (a) of compound"},
+        {Quoted(kItemsExample) + " Math/Add", 1, "error: Ambiguous type for input interface port operands (operands) of compound"},
         {Quoted(kItemsExample) + " CountUp --dot " + Quoted(lNotADirectory / "dot"), 2, "error: cannot create "},
         {Quoted(kItemsExample) + " CountUp --no-such-option", 2, "error: "},
         {Quoted(kItemsExample) + " CountUp --platform Nowhere", 2, "error: --platform"},

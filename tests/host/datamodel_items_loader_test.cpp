@@ -120,8 +120,30 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
          "/items/0/uid: invalid UID \"nope\" (36 characters \"XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX\", not all zero)"},
         {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Flot"}]})"),
          "/items/0/inputs/0/type: unknown type \"Flot\""},
-        {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "V"}, {"name": "i", "type": "V"}]})"),
+        {Library(R"({"kind": "compound", "name": "S", "inputs": [{"name": "i", "type": "V"}, {"name": "i", "type": "V"}]})"),
          "/items/0/inputs/1/name: duplicate input port name \"i\""},
+        // A solver call hands a solver one input and one output datum.
+        {Library(R"({"kind": "solver", "name": "Add", "inputs": [{"name": "a", "type": "V"}, {"name": "b", "type": "V"}]})"),
+         "/items/0/inputs/1: solver \"Add\" has 2 input ports; a solver has at most one input and one output: give it "
+         "one input of a struct type with the members \"a\", \"b\", and name the members in its signatures"},
+        {Library(R"({"kind": "polymorphicSolver", "name": "P", "outputs": [{"name": "a", "type": "V"}, {"name": "b", "type": "V"},
+                     {"name": "c", "type": "V"}]})"),
+         "/items/0/outputs/1: polymorphic solver \"P\" has 3 output ports; a solver has at most one input and one "
+         "output: give it one output of a struct type with the members \"a\", \"b\", \"c\", and name the members in "
+         "its signatures"},
+        // Every port of a polymorphic solver is one of its specialisation, of the same type.
+        {Library(std::string(kSolver) + R"(, {"kind": "polymorphicSolver", "name": "P", "specialization": "S",
+                 "inputs": [{"name": "x", "type": "AmbiguousType"}]})"),
+         "/items/1/inputs/0: the port \"x\" maps to no input port of the specialization \"S\" (map it in \"portMap\")"},
+        {Library(std::string(kSolver) + R"(, {"kind": "polymorphicSolver", "name": "P", "specialization": "S",
+                 "outputs": [{"name": "o", "type": "A"}]})"),
+         "/items/1/outputs/0/type: the port \"o\" has the type \"A\", but the port it maps to in \"S\" has \"V\""},
+        {Library(std::string(kSolver) + R"(, {"kind": "polymorphicSolver", "name": "P", "specialization": "S",
+                 "inputs": [{"name": "i", "type": "AmbiguousType"}], "outputs": [{"name": "o", "type": "AmbiguousType"}]},
+                 {"kind": "compound", "name": "C", "nodes": [{"id": 5, "name": "n", "function": "P",
+                  "portTypes": {"i": "V", "o": "A"}}]})"),
+         "/items/2/nodes/0/portTypes/o: node 5 \"n\" gives port \"o\" the type \"A\", but the specialization \"S\" "
+         "that the node calls has the type \"V\" there"},
         {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "V", "default": {"y": 1}}]})"),
          "/items/0/inputs/0/default/y: type \"V\" has no member \"y\""},
         {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Int8", "default": 300}]})"),

@@ -287,9 +287,13 @@ public:
             connections += declaration->mConnections.size();
         }
         mLibrary.ReserveGraphRecords(nodes, connections);
-        // Ports first: nodes and polymorphic solvers refer to the ports of other items.
+        // Ports first: nodes and polymorphic solvers refer to the ports of other items; then the
+        // port maps of polymorphic solvers, which nodes check their port types against.
         for (std::size_t i = 0; i < mItems.size(); ++i)
             FillPorts(*mItems[i], indices[i]);
+        for (std::size_t i = 0; i < mItems.size(); ++i)
+            if (mItems[i]->mKind == QuillType::gPolymorphicSolver)
+                FillPolymorphic(*mItems[i], static_cast<detail::PolymorphicSolverItem&>(mLibrary.GetMutableItem(indices[i])));
         for (std::size_t i = 0; i < mItems.size(); ++i)
             FillBody(*mItems[i], indices[i]);
     }
@@ -378,6 +382,7 @@ private:
         for (int direction = 0; direction < 2; ++direction) {
             const bool isInput = direction == 0;
             const auto& specs = isInput ? in_rItem.mInputs : in_rItem.mOutputs;
+            CheckSolverPortCount(in_rItem, isInput);
             std::set<std::string> names;
             for (std::size_t i = 0; i < specs.size(); ++i) {
                 const std::string path = in_rItem.mPath + (isInput ? "/inputs/" : "/outputs/") + std::to_string(i);
@@ -398,6 +403,24 @@ private:
         }
     }
 
+    // A solver call hands the solver one input and one output datum: a solver with more ports
+    // could not read or write the others.
+    static void CheckSolverPortCount(const Declaration& in_rItem, bool in_isInput) {
+        const bool solver = in_rItem.mKind == QuillType::gSolver || in_rItem.mKind == QuillType::gPolymorphicSolver;
+        const auto& specs = in_isInput ? in_rItem.mInputs : in_rItem.mOutputs;
+        if (!solver || specs.size() < 2)
+            return;
+        const char* direction = in_isInput ? "input" : "output";
+        std::string names;
+        for (const PortSpec& port : specs)
+            names += (names.empty() ? "" : ", ") + Quote(port.mName);
+        Fail(in_rItem.mPath + (in_isInput ? "/inputs/1" : "/outputs/1"),
+             std::string(KindName(in_rItem.mKind) == std::string("solver") ? "solver " : "polymorphic solver ") +
+                 Quote(in_rItem.mName) + " has " + std::to_string(specs.size()) + " " + direction +
+                 " ports; a solver has at most one input and one output: give it one " + direction +
+                 " of a struct type with the members " + names + ", and name the members in its signatures");
+    }
+
     // A root port of a function by internal name and direction; kNoPort when there is none.
     std::uint32_t FindRootPort(const std::vector<std::uint32_t>& in_rPorts, const std::string& in_name) const {
         for (std::uint32_t port : in_rPorts)
@@ -409,9 +432,6 @@ private:
     void FillBody(const Declaration& in_rItem, std::uint32_t in_index) {
         switch (in_rItem.mKind) {
         case QuillType::gSolver: FillSolver(in_rItem, static_cast<detail::SolverItem&>(mLibrary.GetMutableItem(in_index))); break;
-        case QuillType::gPolymorphicSolver:
-            FillPolymorphic(in_rItem, static_cast<detail::PolymorphicSolverItem&>(mLibrary.GetMutableItem(in_index)));
-            break;
         case QuillType::gCompound:
             FillCompound(in_rItem, static_cast<detail::CompoundItem&>(mLibrary.GetMutableItem(in_index)));
             break;
@@ -479,10 +499,22 @@ private:
         for (int direction = 0; direction < 2; ++direction) {
             const auto& own = direction == 0 ? io_rSolver.mInputs : io_rSolver.mOutputs;
             const auto& theirs = direction == 0 ? solver->mInputs : solver->mOutputs;
-            for (std::uint32_t port : own) {
-                const std::uint32_t mapped = FindRootPort(theirs, mLibrary.FindPort(port)->mName);
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                const detail::PortRecord& port = *mLibrary.FindPort(own[i]);
+                const std::uint32_t mapped = FindRootPort(theirs, port.mName);
                 if (mapped != kNoPort)
-                    io_rSolver.mPortMap.emplace(port, mapped);
+                    io_rSolver.mPortMap.emplace(own[i], mapped);
+                // Every port is compiled as the port of the specialisation it maps to.
+                const auto found = io_rSolver.mPortMap.find(own[i]);
+                const std::string portPath = path + (direction == 0 ? "/inputs/" : "/outputs/") + std::to_string(i);
+                if (found == io_rSolver.mPortMap.end())
+                    Fail(portPath, "the port " + Quote(port.mName) + " maps to no " + (direction == 0 ? "input" : "output") +
+                                       " port of the specialization " + Quote(solver->mName) + " (map it in \"portMap\")");
+                const std::uint32_t theirType = mLibrary.FindPort(found->second)->mType;
+                if (mLibrary.GetType(port.mType).mForm != detail::ETypeForm::Ambiguous && port.mType != theirType)
+                    Fail(portPath + "/type", "the port " + Quote(port.mName) + " has the type " +
+                                                 Quote(mLibrary.GetType(port.mType).mName) + ", but the port it maps to in " +
+                                                 Quote(solver->mName) + " has " + Quote(mLibrary.GetType(theirType).mName));
             }
         }
     }
@@ -632,6 +664,7 @@ private:
                 }
                 if (!mLibrary.GetMutableNode(in_node).mTypeOverrides.emplace(port, type).second)
                     Fail(path, std::string("the type of ") + direction + " port " + Quote(name) + " is given twice");
+                CheckSpecializedType(function, port, type, in_rDeclared, path);
             }
         }
         for (const auto& [name, value] : in_rDeclared.mDefaults) {
@@ -641,11 +674,33 @@ private:
                 Fail(path, "the function " + Quote(function.mName) + " has no input port " + Quote(name));
             detail::NodeRecord& node = mLibrary.GetMutableNode(in_node);
             const auto overridden = node.mTypeOverrides.find(port);
-            const std::uint32_t type = overridden != node.mTypeOverrides.end() ? overridden->second : mLibrary.FindPort(port)->mType;
-            detail::PortDefault read = detail::ReadDefault(mLibrary, type, value, path);
+            const bool typed = overridden != node.mTypeOverrides.end();
+            const std::uint32_t type = typed ? overridden->second : mLibrary.FindPort(port)->mType;
+            // The node's default changes the function's: members it does not give keep theirs.
+            detail::PortDefault read =
+                detail::ReadDefault(mLibrary, type, value, path, typed ? nullptr : &mLibrary.FindPort(port)->mDefault);
             if (!mLibrary.GetMutableNode(in_node).mDefaults.emplace(port, std::move(read)).second)
                 Fail(path, "the default of port " + Quote(name) + " is given twice");
         }
+    }
+
+    // A node of a polymorphic solver is built from the specialisation's ports: the type a node
+    // gives a port must be the type of the port it maps to.
+    void CheckSpecializedType(const detail::FunctionItem& in_rFunction, std::uint32_t in_port, std::uint32_t in_type,
+                              const Declaration::Node& in_rNode, const std::string& in_path) const {
+        const auto* polymorphic = dynamic_cast<const detail::PolymorphicSolverItem*>(&in_rFunction);
+        if (polymorphic == nullptr || polymorphic->mSpecialization == kNoItem)
+            return;
+        const auto mapped = polymorphic->mPortMap.find(in_port);
+        if (mapped == polymorphic->mPortMap.end())
+            return;
+        const std::uint32_t theirs = mLibrary.FindPort(mapped->second)->mType;
+        if (theirs == in_type)
+            return;
+        Fail(in_path, "node " + std::to_string(in_rNode.mID) + " " + Quote(in_rNode.mName) + " gives port " +
+                          Quote(mLibrary.FindPort(in_port)->mName) + " the type " + Quote(mLibrary.GetType(in_type).mName) +
+                          ", but the specialization " + Quote(mLibrary.FindItem(polymorphic->mSpecialization)->mName) +
+                          " that the node calls has the type " + Quote(mLibrary.GetType(theirs).mName) + " there");
     }
 
     // The port of a connection end; member ports are made along the path, checked against the

@@ -71,11 +71,34 @@ std::uint32_t RootType(const ItemLibrary::Impl& in_rImpl, const detail::PortReco
     return in_rRoot.mType;
 }
 
+// The root port of a node's polymorphic solver that maps to a root port of its specialisation
+// (the port the node's defaults are given for); kNoPort for any other port.
+std::uint32_t PolymorphicPortOf(const ItemLibrary::Impl& in_rImpl, const detail::PortRecord& in_rRoot,
+                                const BaseAccessor& in_rAccessor) {
+    const detail::NodeRecord* node = in_rImpl.FindNode(LastNode(in_rAccessor));
+    const auto* solver =
+        node != nullptr ? dynamic_cast<const detail::PolymorphicSolverItem*>(in_rImpl.FindItem(node->mFunction)) : nullptr;
+    if (solver == nullptr || solver->mSpecialization != in_rRoot.mFunction)
+        return kNoPort;
+    for (const auto& [own, mapped] : solver->mPortMap)
+        if (mapped == in_rRoot.mIndex)
+            return own;
+    return kNoPort;
+}
+
 const detail::PortDefault& RootDefault(const ItemLibrary::Impl& in_rImpl, const detail::PortRecord& in_rRoot,
                                        const BaseAccessor& in_rAccessor) {
     if (const detail::NodeRecord* node = SeatNode(in_rImpl, in_rRoot, in_rAccessor)) {
         const auto found = node->mDefaults.find(in_rRoot.mIndex);
         if (found != node->mDefaults.end())
+            return found->second;
+    }
+    // A port of the specialisation seen through the node of a polymorphic solver takes the node's
+    // default of the port it stands for.
+    if (const std::uint32_t own = PolymorphicPortOf(in_rImpl, in_rRoot, in_rAccessor); own != kNoPort) {
+        const detail::NodeRecord& node = *in_rImpl.FindNode(LastNode(in_rAccessor));
+        const auto found = node.mDefaults.find(own);
+        if (found != node.mDefaults.end())
             return found->second;
     }
     return in_rRoot.mDefault;
@@ -555,6 +578,15 @@ bool PortAccessor::IsConnected(bool in_viaMembers, bool in_viaParents, bool& out
     if (port == nullptr)
         return false;
     const ItemLibrary::Impl& impl = *ImplOf(*this);
+    // A port of the specialisation seen through the node of a polymorphic solver is fed as the
+    // node's port it stands for.
+    if (const std::uint32_t own = PolymorphicPortOf(impl, *impl.FindPort(port->mRoot), *this); own != kNoPort) {
+        std::uint32_t counterpart = own;
+        for (const detail::PortRecord* step : StepsOf(impl, *port))
+            counterpart = mLibrary->GetImpl().InternMemberPort(counterpart, step->mStep);
+        return PortAccessor(BaseAccessor(mLibrary, EObjectKind::Port, counterpart, mChain))
+            .IsConnected(in_viaMembers, in_viaParents, out_rOnlyPartly);
+    }
     // The compound whose connections feed the port, and the node its targets sit on.
     const detail::CompoundItem* compound = nullptr;
     std::uint32_t targetNode = kNoNode;

@@ -125,7 +125,12 @@ public:
                         declared = &candidate;
                 if (!index || declared == nullptr)
                     Fail(path, "type " + Quote(name) + " has no member " + Quote(key));
-                Fill(*object.GetAttribute(*index)->GetValue(), mLibrary.GetType(declared->mType), member, path);
+                const TypeItem& memberType = mLibrary.GetType(declared->mType);
+                // null resets a member that a base default gave.
+                if (member.is_null())
+                    object.GetAttribute(*index)->SetValue(*Create(memberType, path));
+                else
+                    Fill(*object.GetAttribute(*index)->GetValue(), memberType, member, path);
             }
             return;
         }
@@ -134,8 +139,13 @@ public:
             if (!in_rJson.is_array() || in_rJson.size() > array.GetElementCount())
                 Fail(in_path, "must be an array of at most " + std::to_string(array.GetElementCount()) + " elements");
             const TypeItem& element = mLibrary.GetType(in_rType.mElement);
-            for (std::size_t i = 0; i < in_rJson.size(); ++i)
-                Fill(*array.GetElement(i), element, in_rJson[i], in_path + "/" + std::to_string(i));
+            for (std::size_t i = 0; i < in_rJson.size(); ++i) {
+                const std::string path = in_path + "/" + std::to_string(i);
+                if (in_rJson[i].is_null())
+                    array.SetElement(i, *Create(element, path));
+                else
+                    Fill(*array.GetElement(i), element, in_rJson[i], path);
+            }
             return;
         }
         case rho4::ETypeKind::DynamicArray: break;
@@ -143,7 +153,13 @@ public:
         Fail(in_path, "type " + Quote(name) + " takes no value here");
     }
 
-    PortDefault Read(std::uint32_t in_type, const Json& in_rJson, const std::string& in_path) const {
+    // in_pBase, when given, is a default of the same type that the value given changes: the
+    // members and elements it does not name keep the base's defaults.
+    PortDefault Read(std::uint32_t in_type, const Json& in_rJson, const std::string& in_path,
+                     const PortDefault* in_pBase) const {
+        // null is the type's default, whatever the base.
+        if (in_rJson.is_null())
+            in_pBase = nullptr;
         PortDefault result;
         const TypeItem& type = mLibrary.GetType(in_type);
         if (type.mForm == ETypeForm::DynamicArray) {
@@ -162,11 +178,13 @@ public:
             return result;
         }
         if (!type.mAsset) {
+            if (in_pBase != nullptr)
+                result.mMembers = in_pBase->mMembers;
             if (!in_rJson.is_null())
-                ReadParts(result, type, in_rJson, in_path);
+                ReadParts(result, type, in_rJson, in_path, in_pBase);
             return result;
         }
-        result.mValue = Create(type, in_path);
+        result.mValue = in_pBase != nullptr && in_pBase->mValue ? in_pBase->mValue->Clone() : Create(type, in_path);
         Fill(*result.mValue, type, in_rJson, in_path);
         return result;
     }
@@ -174,7 +192,8 @@ public:
 private:
     // The members (an object) or elements (an array) given for a struct or static array without
     // values: each a default of its own, for a member of a type without values as well.
-    void ReadParts(PortDefault& io_rDefault, const TypeItem& in_rType, const Json& in_rJson, const std::string& in_path) const {
+    void ReadParts(PortDefault& io_rDefault, const TypeItem& in_rType, const Json& in_rJson, const std::string& in_path,
+                   const PortDefault* in_pBase) const {
         const bool members = in_rType.mForm == ETypeForm::Struct || in_rType.mForm == ETypeForm::Opaque;
         if (members && !in_rType.mMembers.empty()) {
             if (!in_rJson.is_object())
@@ -187,17 +206,20 @@ private:
                         declared = &candidate;
                 if (declared == nullptr)
                     Fail(path, "type " + Quote(in_rType.mName) + " has no member " + Quote(key));
-                io_rDefault.mMembers.emplace(PortStep{false, key, 0},
-                                             std::make_shared<const PortDefault>(Read(declared->mType, member, path)));
+                const PortStep step{false, key, 0};
+                io_rDefault.mMembers[step] =
+                    std::make_shared<const PortDefault>(Read(declared->mType, member, path, MemberDefault(in_pBase, step)));
             }
             return;
         }
         if (in_rType.mForm == ETypeForm::StaticArray) {
             if (!in_rJson.is_array() || in_rJson.size() > in_rType.mCount)
                 Fail(in_path, "must be an array of at most " + std::to_string(in_rType.mCount) + " elements");
-            for (std::size_t i = 0; i < in_rJson.size(); ++i)
-                io_rDefault.mMembers.emplace(PortStep{true, {}, i}, std::make_shared<const PortDefault>(Read(
-                                                                        in_rType.mElement, in_rJson[i], in_path + "/" + std::to_string(i))));
+            for (std::size_t i = 0; i < in_rJson.size(); ++i) {
+                const PortStep step{true, {}, i};
+                io_rDefault.mMembers[step] = std::make_shared<const PortDefault>(
+                    Read(in_rType.mElement, in_rJson[i], in_path + "/" + std::to_string(i), MemberDefault(in_pBase, step)));
+            }
             return;
         }
         Fail(in_path, "type " + Quote(in_rType.mName) + " has no values");
@@ -209,9 +231,9 @@ private:
 } // namespace
 
 PortDefault ReadDefault(const ItemLibrary::Impl& in_rLibrary, std::uint32_t in_type, const std::string& in_text,
-                        const std::string& in_path) {
+                        const std::string& in_path, const PortDefault* in_pBase) {
     const Json json = in_text.empty() ? Json() : Parse(in_text, in_path);
-    return ValueReader(in_rLibrary).Read(in_type, json, in_path);
+    return ValueReader(in_rLibrary).Read(in_type, json, in_path, in_pBase);
 }
 
 CSimpleValue ReadMetadata(const std::string& in_text, const std::string& in_path) {

@@ -13,10 +13,12 @@ namespace quill::datamodel::detail {
 // name or integer; an object of members (any subset) for structs and simple types with members;
 // an array (at most the count) for static arrays; an array of elements for a dynamic array. A
 // struct or static array without values (one holding a dynamic array) takes the same object or
-// array, each part given read as a default of its own type. Fails the build at in_path on a value
-// that does not fit.
+// array, each part given read as a default of its own type. With in_pBase (a default of the same
+// type) the value changes the base: the members and static-array elements it does not give keep
+// the base's defaults; a dynamic array's elements are given whole. Fails the build at in_path on a
+// value that does not fit.
 PortDefault ReadDefault(const ItemLibrary::Impl& in_rLibrary, std::uint32_t in_type, const std::string& in_text,
-                        const std::string& in_path);
+                        const std::string& in_path, const PortDefault* in_pBase = nullptr);
 
 // A metadata value: a boolean, an integer (Int32, UInt32 or UInt64 as it fits), a number or a
 // string.
