@@ -198,5 +198,35 @@ TEST_F(BadItems, ConnectionToAPortWithoutDatumHasNoTarget) {
     mFrontEnd->GetState().mPortData.clear();
 }
 
+// A port whose path names no element of its datum's type is a user error naming the connection,
+// not an internal one: the source port's datum is entered as a Float, its path "x" a member.
+TEST_F(BadItems, APortPathOutsideItsDatumNamesTheConnection) {
+    dm::LibraryBuilder b;
+    b.Struct("Vec2").Member("x", "Float").Member("y", "Float");
+    b.Solver("Neg").Input("a", "Float").Output("r", "Float").Solve("neg");
+    dm::ItemBuilder lCompound = b.Compound("C").Input("v", "Vec2");
+    lCompound.Node(10, "neg", "Neg");
+    lCompound.Connect({4, {1, "v", "x"}, {10, "a", ""}, false});
+    ASSERT_NO_FATAL_FAILURE(Load(b));
+    const dm::CompoundAccessor lC = dm::FunctionAccessor(Item("C")).GetCompoundAccessor();
+    const dm::ConnectionAccessor lConnection = lC.GetConnections().front();
+    const core::GraphBuildContext lBuild = mContext->CreateGraph(core::DataID(core::sharedstring("g")));
+    mGraphs.push_back(lBuild.GetGraph());
+    fe::FunctionBuildState lState{mFrontEnd.get(), &mFrontEnd->GetState(), {}};
+    const core::Type lFloat = core::GetTypeByName(&lBuild, "Float");
+    mFrontEnd->GetPortDatum(lConnection.GetSourcePort().GetParentPort(), 0) =
+        core::CreateData(&lBuild, core::DataID(core::sharedstring("v")), lFloat);
+    mFrontEnd->GetPortDatum(lConnection.GetTargetPort(), 0) =
+        core::CreateData(&lBuild, core::DataID(core::sharedstring("a")), lFloat);
+    for (const bool lFeedback : {false, true}) {
+        mReporter.mMessages.clear();
+        EXPECT_FALSE(lFeedback ? fe::BuildLoopFeedback(lState, lConnection, lBuild.GetGraph())
+                               : fe::BuildConnection(lState, lConnection, lBuild.GetGraph()));
+        EXPECT_EQ(mReporter.Errors(), std::vector<std::string>{"Invalid path for connection 4 (source: " + kInputs +
+                                                               ") (target: Compounds{C}.Nodes{ neg (id=10) })"});
+    }
+    mFrontEnd->GetState().mPortData.clear();
+}
+
 } // namespace
 } // namespace frontendtest

@@ -155,6 +155,18 @@ const BadLibrary kBadLibraries[] = {
      "C", 2,
      "cannot load LIBRARY: /items/1/connections/1/target: connection 2 feeds input \"in.list[1]\" of node 10, which "
      "connection 1 feeds already through \"in.list\""},
+    {"an element of a dynamic array as a source",
+     UseCompound(Connect(1, End(1, "l"), End(10, "in", "list")) + "," + Connect(2, End(1, "l", "[0]"), End(10, "in", "v.x"))),
+     "C", 2,
+     "cannot load LIBRARY: /items/1/connections/1/source/path: the element \"[0]\" of the dynamic array \"Floats\" "
+     "cannot be the source of a connection: connect the whole array"},
+    {"a loop feedback into an element of a dynamic array fed whole",
+     UseCompound(Connect(1, End(1, "l"), End(10, "in", "list")) + "," +
+                 Connect(2, End(10, "r"), End(10, "in", "list[0]"), kFeedback)),
+     "C", 2,
+     "cannot load LIBRARY: /items/1/connections/1: loop feedback connection 2 feeds input \"in.list[0]\" of node 10, an "
+     "element of a dynamic array that connection 1 feeds whole; the elements of a dynamic array take connections only "
+     "while the array takes none"},
     {"a node's output into its own input",
      NegCompound(Connection(1, 10, "r", 10, "a") + "," + Connection(2, 10, "r", 2, "r")), "C", 2,
      "cannot load LIBRARY: /items/1/connections/0: connection 1 closes a cycle of data through the nodes 10 -> 10; a "

@@ -94,12 +94,23 @@ private:
     }
 
     // The ordinary connection into the same port, or into a port that holds it, gives the
-    // feedback's first value.
+    // feedback's first value. The elements of a dynamic array are fed one by one: a connection
+    // into the whole array cannot be the first value of one element.
     void CheckFirstValue(std::size_t in_index) const {
         const ConnectionEnd& end = Record(in_index).mTarget;
-        for (std::uint32_t port = end.mPort; port != kNoPort; port = mLibrary.FindPort(port)->mParent)
-            if (mOrdinaryTargets.mFed.count({end.mNode, port}) != 0)
-                return;
+        bool wholeArray = false;
+        for (std::uint32_t port = end.mPort; port != kNoPort; port = mLibrary.FindPort(port)->mParent) {
+            wholeArray = wholeArray || port == end.mDynamicArray;
+            const auto fed = mOrdinaryTargets.mFed.find({end.mNode, port});
+            if (fed == mOrdinaryTargets.mFed.end())
+                continue;
+            if (wholeArray)
+                Fail(ConnectionPath(in_index), Name(in_index) + " feeds " + TargetText(in_index) +
+                                                   ", an element of a dynamic array that " + Name(fed->second) +
+                                                   " feeds whole; the elements of a dynamic array take connections "
+                                                   "only while the array takes none");
+            return;
+        }
         Fail(ConnectionPath(in_index), Name(in_index) + " feeds " + TargetText(in_index) +
                                            ", which no ordinary connection feeds: the input takes its first value from "
                                            "an ordinary connection, and the feedback's value from the next evaluation on");

@@ -758,10 +758,17 @@ private:
             if (steps[i].mIsIndex) {
                 if (current.mForm == detail::ETypeForm::StaticArray && steps[i].mIndex < current.mCount)
                     next = current.mElement;
-                // A dynamic array has the elements its default gives.
+                // A dynamic array has the elements its default gives; they are inputs of the node
+                // only (the compiler gives them a block of their own), never read one by one.
+                if (current.mForm == detail::ETypeForm::DynamicArray && in_isSource)
+                    Fail(in_path + "/path", "the element " + Quote(in_rEnd.mPath) + " of the dynamic array " +
+                                                Quote(current.mName) +
+                                                " cannot be the source of a connection: connect the whole array");
                 if (current.mForm == detail::ETypeForm::DynamicArray && given != nullptr && given->mHasElements &&
-                    steps[i].mIndex < given->mElements.size())
+                    steps[i].mIndex < given->mElements.size()) {
                     next = current.mElement;
+                    end.mDynamicArray = end.mPort;
+                }
             } else {
                 for (const detail::NamedType& member : current.mMembers)
                     if (member.mName == steps[i].mMember)

@@ -191,6 +191,7 @@ struct NodeRecord {
 struct ConnectionEnd {
     std::uint32_t mNode = kNoNode; // an ordinary node, or the compound's input or output node
     std::uint32_t mPort = kNoPort; // a port of the node's function or of the node, or an interface port
+    std::uint32_t mDynamicArray = kNoPort; // the dynamic-array port whose element the port is, or is inside
 };
 
 struct ConnectionRecord {
