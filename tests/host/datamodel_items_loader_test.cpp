@@ -123,6 +123,36 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
         {Library(R"({"kind": "compound", "name": "S", "inputs": [{"name": "i", "type": "V"}, {"name": "i", "type": "V"}]})"),
          "/items/0/inputs/1/name: duplicate input port name \"i\""},
         // A solver call hands a solver one input and one output datum.
+        // A looping compound: the iteration and the value in, the condition and the next two out.
+        {Library(R"({"kind": "compound", "name": "L", "looping": true, "inputs": [{"name": "i", "type": "Int32"}],
+                     "outputs": [{"name": "c", "type": "Bool"}, {"name": "n", "type": "Int32"}, {"name": "v", "type": "V"}]})"),
+         "/items/0: a looping compound needs two inputs (the iteration, then the value) and three outputs (the condition, "
+         "the next iteration, the next value); \"L\" has 1 input(s) and 3 output(s)"},
+        {Library(R"({"kind": "compound", "name": "L", "looping": true,
+                     "inputs": [{"name": "i", "type": "Int32"}, {"name": "v", "type": "V"}],
+                     "outputs": [{"name": "c", "type": "Int32"}, {"name": "n", "type": "Int32"}, {"name": "w", "type": "V"}]})"),
+         "/items/0/outputs/0/type: the condition \"c\" of a looping compound must be a Bool, not \"Int32\""},
+        {Library(R"({"kind": "compound", "name": "L", "looping": true,
+                     "inputs": [{"name": "i", "type": "Int32"}, {"name": "v", "type": "V"}],
+                     "outputs": [{"name": "c", "type": "Bool"}, {"name": "n", "type": "Int32"}, {"name": "w", "type": "A"}]})"),
+         "/items/0/outputs/2/type: the next value \"w\" of a looping compound must have the type of its value \"v\", "
+         "\"V\", not \"A\""},
+        // Nodes built as copies, and If nodes, take one type.
+        {Library(R"({"kind": "solver", "name": "Copy", "inputs": [{"name": "i", "type": "V"}], "outputs": [{"name": "o", "type": "A"}]},
+                    {"kind": "compound", "name": "C", "nodes": [{"id": 5, "name": "n", "function": "Copy"}]})"),
+         "/items/1/nodes/0: node 5 \"n\" of \"Copy\" copies its input \"i\" to its output \"o\", which must have one "
+         "type, not \"V\" and \"A\""},
+        {Library(R"({"kind": "forwardingFunction", "name": "F", "inputs": [{"name": "i", "type": "Float"}],
+                     "outputs": [{"name": "o", "type": "V"}]},
+                    {"kind": "compound", "name": "C", "nodes": [{"id": 5, "name": "n", "function": "F"}]})"),
+         "/items/1/nodes/0: node 5 \"n\" of \"F\" copies its input \"i\" to its output \"o\", which must have one "
+         "type, not \"Float\" and \"V\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "Slot", "portTypes": {"value": {"input": "V", "output": "A"}}}]})"),
+         "/items/1/nodes/0: node 5 \"n\" of \"Slot\" copies its input \"value\" to its output \"value\", which must "
+         "have one type, not \"V\" and \"A\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": "V", "else": "V", "result": "A"}}]})"),
+         "/items/1/nodes/0: node 5 \"n\" of \"If\" gives the result of one branch or the other: \"then\", \"else\" "
+         "and \"result\" must have one type, not \"V\" and \"A\""},
         {Library(R"({"kind": "solver", "name": "Add", "inputs": [{"name": "a", "type": "V"}, {"name": "b", "type": "V"}]})"),
          "/items/0/inputs/1: solver \"Add\" has 2 input ports; a solver has at most one input and one output: give it "
          "one input of a struct type with the members \"a\", \"b\", and name the members in its signatures"},
@@ -275,7 +305,7 @@ TEST(DataModelItemsLoader, NamesAreUniquePerKindAndNodesSayWhichKindTheyMean) {
 TEST(DataModelItemsLoader, PortTypesTypeAnInputAndAnOutputOfOneName) {
     const LibraryResult result = LoadItemLibraryText(Library(R"(
         {"kind": "solver", "name": "T", "inputs": [{"name": "v", "type": "AmbiguousType"}],
-         "outputs": [{"name": "v", "type": "AmbiguousType"}]},
+         "outputs": [{"name": "v", "type": "AmbiguousType"}], "solve": ["t"]},
         {"kind": "compound", "name": "C", "nodes": [
             {"id": 5, "name": "both", "function": "Slot", "portTypes": {"value": "V"}},
             {"id": 6, "name": "each", "function": "T", "portTypes": {"v": {"input": "Float", "output": "A"}}},

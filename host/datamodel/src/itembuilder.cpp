@@ -8,6 +8,7 @@
 #include "itemdeclaration.h"
 #include "libraryitems.h"
 #include "quill/datamodel/librarybuilder.h"
+#include "quill/datamodel/prelude.h"
 #include "texts.h"
 #include "uidhash.h"
 #include "valuetext.h"
@@ -525,9 +526,45 @@ private:
         std::vector<std::uint32_t> mOutputs;
     };
 
+    // A looping compound computes one step of a loop: from the iteration and the value (its first
+    // two inputs that are not skipped) the condition, the next iteration and the next value (its
+    // first three outputs); the next ones must have the types of the current ones.
+    void CheckLoopInterface(const Declaration& in_rItem, const detail::CompoundItem& in_rCompound) const {
+        const std::string& path = in_rItem.mPath;
+        std::vector<std::size_t> inputs;
+        for (std::size_t i = 0; i < in_rCompound.mInputs.size(); ++i)
+            if (!mLibrary.FindPort(in_rCompound.mInputs[i])->mSkip)
+                inputs.push_back(i);
+        const std::vector<std::uint32_t>& outputs = in_rCompound.mOutputs;
+        if (inputs.size() < 2 || outputs.size() < 3)
+            Fail(path, "a looping compound needs two inputs (the iteration, then the value) and three outputs (the "
+                       "condition, the next iteration, the next value); " + Quote(in_rItem.mName) + " has " +
+                           std::to_string(inputs.size()) + " input(s) and " + std::to_string(outputs.size()) + " output(s)");
+        const auto port = [&](std::uint32_t in_port) -> const detail::PortRecord& { return *mLibrary.FindPort(in_port); };
+        const auto typeName = [&](std::uint32_t in_port) { return Quote(mLibrary.GetType(port(in_port).mType).mName); };
+        const auto known = [&](std::uint32_t in_port) {
+            const detail::ETypeForm form = mLibrary.GetType(port(in_port).mType).mForm;
+            return form != detail::ETypeForm::Ambiguous && form != detail::ETypeForm::Contradiction;
+        };
+        if (known(outputs[0]) && port(outputs[0]).mType != mLibrary.FindTypeIndex("Bool"))
+            Fail(path + "/outputs/0/type", "the condition " + Quote(port(outputs[0]).mName) +
+                                               " of a looping compound must be a Bool, not " + typeName(outputs[0]));
+        const char* roles[] = {"iteration", "value"};
+        for (std::size_t role = 0; role < 2; ++role) {
+            const std::uint32_t current = in_rCompound.mInputs[inputs[role]];
+            const std::uint32_t next = outputs[role + 1];
+            if (known(current) && known(next) && port(current).mType != port(next).mType)
+                Fail(path + "/outputs/" + std::to_string(role + 1) + "/type",
+                     "the next " + std::string(roles[role]) + " " + Quote(port(next).mName) + " of a looping compound must have the type of its " +
+                         roles[role] + " " + Quote(port(current).mName) + ", " + typeName(current) + ", not " + typeName(next));
+        }
+    }
+
     void FillCompound(const Declaration& in_rItem, detail::CompoundItem& io_rCompound) {
         const std::string& path = in_rItem.mPath;
         io_rCompound.mLooping = in_rItem.mLooping;
+        if (in_rItem.mLooping)
+            CheckLoopInterface(in_rItem, io_rCompound);
         for (std::size_t i = 0; i < in_rItem.mIncludeFiles.size(); ++i)
             if (!detail::IsPlainText(in_rItem.mIncludeFiles[i]))
                 Fail(path + "/includeFiles/" + std::to_string(i), TextRule("an include file"));
@@ -681,6 +718,50 @@ private:
                 detail::ReadDefault(mLibrary, type, value, path, typed ? nullptr : &mLibrary.FindPort(port)->mDefault);
             if (!mLibrary.GetMutableNode(in_node).mDefaults.emplace(port, std::move(read)).second)
                 Fail(path, "the default of port " + Quote(name) + " is given twice");
+        }
+        CheckNodeTypes(function, in_node, in_rDeclared, in_path);
+    }
+
+    // Nodes that the compiler builds as a copy of their last input into their last output
+    // (Passthrough, forwarding functions, solvers without code), and If nodes, whose branches
+    // become the result, need ports of one type.
+    void CheckNodeTypes(const detail::FunctionItem& in_rFunction, std::uint32_t in_node, const Declaration::Node& in_rNode,
+                        const std::string& in_path) const {
+        const detail::NodeRecord& node = *mLibrary.FindNode(in_node);
+        const auto typeOf = [&](std::uint32_t in_port) {
+            const auto overridden = node.mTypeOverrides.find(in_port);
+            return overridden != node.mTypeOverrides.end() ? overridden->second : mLibrary.FindPort(in_port)->mType;
+        };
+        const auto known = [&](std::uint32_t in_type) {
+            const detail::ETypeForm form = mLibrary.GetType(in_type).mForm;
+            return form != detail::ETypeForm::Ambiguous && form != detail::ETypeForm::Contradiction;
+        };
+        const auto nameOf = [&](std::uint32_t in_port) { return Quote(mLibrary.FindPort(in_port)->mName); };
+        const auto typeName = [&](std::uint32_t in_port) { return Quote(mLibrary.GetType(typeOf(in_port)).mName); };
+        const std::string what = "node " + std::to_string(in_rNode.mID) + " " + Quote(in_rNode.mName) + " of " +
+                                 Quote(in_rFunction.mName);
+        std::vector<std::uint32_t> inputs = in_rFunction.mInputs;
+        inputs.insert(inputs.end(), node.mExtraInputs.begin(), node.mExtraInputs.end());
+        std::vector<std::uint32_t> outputs = in_rFunction.mOutputs;
+        outputs.insert(outputs.end(), node.mExtraOutputs.begin(), node.mExtraOutputs.end());
+
+        const auto* solver = dynamic_cast<const detail::SolverItem*>(&in_rFunction);
+        const bool copies = in_rFunction.mUIDText == kPassthroughUID ||
+                            in_rFunction.mID.GetType() == QuillType::gForwardingFunction ||
+                            (solver != nullptr && solver->mInit.empty() && solver->mSolves.empty());
+        if (copies && !inputs.empty() && !outputs.empty()) {
+            const std::uint32_t from = inputs.back();
+            const std::uint32_t to = outputs.back();
+            if (known(typeOf(from)) && known(typeOf(to)) && typeOf(from) != typeOf(to))
+                Fail(in_path, what + " copies its input " + nameOf(from) + " to its output " + nameOf(to) +
+                                  ", which must have one type, not " + typeName(from) + " and " + typeName(to));
+        }
+        if (in_rFunction.mUIDText == kIfUID && inputs.size() == 3 && outputs.size() == 1) {
+            for (const std::uint32_t port : {inputs[2], outputs[0]})
+                if (known(typeOf(inputs[1])) && known(typeOf(port)) && typeOf(port) != typeOf(inputs[1]))
+                    Fail(in_path, what + " gives the result of one branch or the other: " + nameOf(inputs[1]) + ", " +
+                                      nameOf(inputs[2]) + " and " + nameOf(outputs[0]) + " must have one type, not " +
+                                      typeName(inputs[1]) + " and " + typeName(port));
         }
     }
 
