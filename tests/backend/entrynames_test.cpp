@@ -1,3 +1,4 @@
+// Tests of the names of the init, evaluate and term entry functions, readable and postfix.
 #include <gtest/gtest.h>
 
 #include "quillcompiler/backend/entrynames.h"

@@ -1,3 +1,4 @@
+// The readable and postfix names of a graph's Init, Evaluate and Term functions.
 #include "quillcompiler/backend/entrynames.h"
 
 namespace quill::compiler::backend {

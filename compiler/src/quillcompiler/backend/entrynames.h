@@ -1,3 +1,4 @@
+// Names of a graph's entry functions, readable or as identity postfixes.
 #pragma once
 
 #include <string>
