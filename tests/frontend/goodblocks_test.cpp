@@ -8,6 +8,8 @@
 #include "quill/datamodel/prelude.h"
 #include "quillcompiler/core/graph/bindoperator.h"
 #include "quillcompiler/core/graph/constantdata.h"
+#include "quillcompiler/core/graph/externaldatareference.h"
+#include "quillcompiler/core/graph/graphdatainstance.h"
 #include "quillcompiler/core/graph/referenceoperators.h"
 #include "rho4/values.h"
 
@@ -94,6 +96,21 @@ TEST_F(RootAdaptors, ParametersHoldingAnimationDeltaAreConverted) {
                                       lToDelta2 + ": input _adaptor@* output o@*",
                                       lToDelta2 + ": input _adaptor@d output t@d",
                                   }));
+    // Each call's functor is a bind table of the graph's type, its graph a reference to the
+    // conversion function's; no memory blocks of the called graph are made.
+    for (const core::BindOperator* lCall : All<core::BindOperator>(lRoot.Get())) {
+        EXPECT_TRUE(lCall->IsCallFlagSet());
+        ASSERT_EQ(lCall->GetTargetFunctorPort()->size(), 1u);
+        const core::Data* lTable =
+            core::AsA<core::DataConnector>((*lCall->GetTargetFunctorPort()->begin())->GetOppositeConnector())->GetData();
+        EXPECT_EQ(std::string(lTable->GetName().GetPostfix()), std::string(lCall->GetName().GetPostfix()) + "__bindtable");
+        EXPECT_TRUE(lTable->GetType() == lRoot->GetType());
+        for (std::size_t lPort = 2; lPort < core::BindOperator::kFixedPortCount; ++lPort)
+            EXPECT_TRUE(lCall->GetPorts()[lPort]->empty()) << lPort;
+        EXPECT_NE(lCall->GetBoundGraph(), nullptr);
+    }
+    EXPECT_TRUE(All<core::GraphDataInstance>(lRoot.Get()).empty());
+    EXPECT_EQ(All<core::ExternalDataReference>(lRoot.Get()).size(), 4u);
     EXPECT_EQ(Accesses(lParameters[1]), (std::vector<std::string>{"input reads d", "read reads x"}));
     EXPECT_EQ(Accesses(lParameters[4]), (std::vector<std::string>{"output writes d", "write writes x"}));
 
