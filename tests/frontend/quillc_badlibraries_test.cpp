@@ -191,6 +191,23 @@ const BadLibrary kBadLibraries[] = {
      "C", 2,
      "cannot load LIBRARY: /items/1/connections/3/target: loop feedback connection 4 feeds input \"a\" of node 10, "
      "which loop feedback connection 3 feeds already"},
+    // Nodes and compounds whose kind fixes their types.
+    {"a Passthrough node of two types",
+     NegCompound(Connection(1, 1, "x", 11, "input") + "," + Connection(2, 10, "r", 2, "r") + "," + Connection(3, 11, "output", 10, "a"),
+                 R"(, {"id": 11, "name": "p", "function": "Passthrough", "portTypes": {"input": "Float", "output": "Int32"}})"),
+     "C", 2,
+     "cannot load LIBRARY: /items/1/nodes/1: node 11 \"p\" of \"Passthrough\" copies its input \"input\" to its output "
+     "\"output\", which must have one type, not \"Float\" and \"Int32\""},
+    {"an If node whose branches differ",
+     NegCompound(Connection(1, 1, "x", 10, "a") + "," + Connection(2, 10, "r", 2, "r"),
+                 R"(, {"id": 11, "name": "pick", "function": "If", "portTypes": {"then": "Float", "else": "Int32", "result": "Float"}})"),
+     "C", 2, "cannot load LIBRARY: /items/1/nodes/1: node 11 \"pick\" of \"If\" gives the result of one branch or the other"},
+    {"a looping compound with one input",
+     Library("", R"({"kind": "compound", "name": "Loop", "looping": true, "inputs": [{"name": "i", "type": "Int32"}],
+         "outputs": [{"name": "c", "type": "Bool"}, {"name": "n", "type": "Int32"}, {"name": "v", "type": "Float"}]})"),
+     "Loop", 2,
+     "cannot load LIBRARY: /items/0: a looping compound needs two inputs (the iteration, then the value) and three "
+     "outputs (the condition, the next iteration, the next value); \"Loop\" has 1 input(s) and 3 output(s)"},
     {"a number too large for a double", Library("", R"({"kind": "solver", "name": "S",
          "inputs": [{"name": "a", "type": "Double", "default": 1e400}]})"),
      "S", 2, "cannot load LIBRARY: /items/0/inputs/0/default: the number 1e400 is too large"},

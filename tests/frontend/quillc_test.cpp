@@ -84,10 +84,16 @@ struct ExampleItem {
     std::string mName;
 };
 
-// The compounds of every example library, named as quillc takes them (FOLDER/NAME).
-std::vector<ExampleItem> ExampleCompounds() {
+// The compounds and solvers of every example library (examples/ and its folders), named as
+// quillc takes them (FOLDER/NAME), with the kind when a name is shared.
+std::vector<ExampleItem> ExampleFunctions() {
+    // The prelude's solvers are in every library, not the example's.
+    std::set<std::string> lPrelude;
+    const dm::LibraryResult lEmpty = dm::LoadItemLibraryText(R"({"items": []})");
+    for (const dm::ItemAccessor& lItem : lEmpty.mLibrary->GetAccessor().GetTOC(dm::QuillType::gSolver))
+        lPrelude.insert(lItem.GetItemID().GetUIDString());
     std::vector<ExampleItem> lItems;
-    for (const auto& lEntry : std::filesystem::directory_iterator(kExamples)) {
+    for (const auto& lEntry : std::filesystem::recursive_directory_iterator(kExamples)) {
         if (lEntry.path().extension() != ".json")
             continue;
         const dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(lEntry.path().string());
@@ -95,10 +101,14 @@ std::vector<ExampleItem> ExampleCompounds() {
         if (!lLoaded)
             continue;
         const dm::ItemLibraryAccessor lLibrary = lLoaded.mLibrary->GetAccessor();
-        for (const dm::ItemAccessor& lItem : lLibrary.GetTOC(dm::QuillType::gCompound)) {
-            std::string lName;
-            lLibrary.GetItemName(lItem, lName, true, nullptr);
-            lItems.push_back({lEntry.path(), lName});
+        for (const auto& [lKind, lKindName] : {std::pair{dm::QuillType::gCompound, "compound"},
+                                               std::pair{dm::QuillType::gSolver, "solver"}}) {
+            for (const dm::ItemAccessor& lItem : lLibrary.GetTOC(lKind)) {
+                std::string lName;
+                lLibrary.GetItemName(lItem, lName, true, nullptr);
+                if (lPrelude.count(lItem.GetItemID().GetUIDString()) == 0)
+                    lItems.push_back({lEntry.path(), lName + " --kind " + lKindName});
+            }
         }
     }
     return lItems;
@@ -124,24 +134,57 @@ TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
     ExpectOnlyTaggedLines(lRun.mErr);
 }
 
-TEST_F(QuillcCompile, EveryCompoundOfEveryExampleBuildsAndValidates) {
-    const std::vector<ExampleItem> lItems = ExampleCompounds();
-    EXPECT_GE(lItems.size(), 4u);
+TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
+    const std::vector<ExampleItem> lItems = ExampleFunctions();
+    EXPECT_GE(lItems.size(), 20u);
     for (const ExampleItem& lItem : lItems) {
-        SCOPED_TRACE(lItem.mLibrary.filename().string() + " " + lItem.mName);
-        const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lItem.mName));
+        SCOPED_TRACE(lItem.mLibrary.string() + " " + lItem.mName);
+        const std::string lName = lItem.mName.substr(0, lItem.mName.find(" --kind "));
+        const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lName) + lItem.mName.substr(lName.size()));
         EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
         EXPECT_EQ(lRun.mOut.rfind("built ", 0), 0u) << lRun.mOut;
-        EXPECT_NE(lRun.mOut.find(" graph(s) for " + lItem.mName + ":\n"), std::string::npos) << lRun.mOut;
+        EXPECT_NE(lRun.mOut.find(" graph(s) for " + lName + ":\n"), std::string::npos) << lRun.mOut;
         EXPECT_EQ(lRun.mErr.find("error: "), std::string::npos) << lRun.mErr;
         ExpectOnlyTaggedLines(lRun.mErr);
     }
 }
 
+// Every example the format's description shows is the whole text of a file of examples/format/,
+// named on the line before it, and every file there is shown; the test above builds them all.
+TEST_F(QuillcCompile, EverySnippetOfTheFormatIsAnExampleFile) {
+    const std::filesystem::path lFormat = kExamples.parent_path() / "host" / "datamodel" / "FORMAT.md";
+    std::ifstream lIn(lFormat);
+    ASSERT_TRUE(lIn) << lFormat;
+    const std::string lText((std::istreambuf_iterator<char>(lIn)), std::istreambuf_iterator<char>());
+    std::set<std::string> lShown;
+    for (std::size_t lOpen = lText.find("```json\n"); lOpen != std::string::npos; lOpen = lText.find("```json\n", lOpen + 1)) {
+        const std::size_t lBegin = lOpen + 8;
+        const std::size_t lEnd = lText.find("```", lBegin);
+        ASSERT_NE(lEnd, std::string::npos);
+        // "`examples/format/NAME.json`:" and an empty line before the block.
+        const std::size_t lCaptionEnd = lText.rfind(":\n\n", lOpen);
+        const std::size_t lCaptionBegin = lText.rfind('\n', lCaptionEnd) + 1;
+        const std::string lCaption = lText.substr(lCaptionBegin, lCaptionEnd - lCaptionBegin);
+        ASSERT_EQ(lCaptionEnd + 3, lOpen) << "no file named before the example at byte " << lOpen;
+        ASSERT_TRUE(lCaption.size() > 2 && lCaption.front() == '`' && lCaption.back() == '`') << lCaption;
+        const std::string lFile = lCaption.substr(1, lCaption.size() - 2);
+        EXPECT_EQ(lFile.rfind("examples/format/", 0), 0u) << lFile;
+        std::ifstream lExample(kExamples.parent_path() / lFile);
+        ASSERT_TRUE(lExample) << lFile;
+        const std::string lContent((std::istreambuf_iterator<char>(lExample)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(lText.substr(lBegin, lEnd - lBegin), lContent) << lFile;
+        lShown.insert(lFile);
+    }
+    std::set<std::string> lFiles;
+    for (const auto& lEntry : std::filesystem::directory_iterator(kExamples / "format"))
+        lFiles.insert("examples/format/" + lEntry.path().filename().string());
+    EXPECT_EQ(lShown, lFiles);
+}
+
 // Together the examples show every kind of node the front end builds.
 TEST_F(QuillcCompile, TheExamplesUseEveryKindOfNode) {
     std::set<std::string> lSeen;
-    for (const auto& lEntry : std::filesystem::directory_iterator(kExamples)) {
+    for (const auto& lEntry : std::filesystem::recursive_directory_iterator(kExamples)) {
         if (lEntry.path().extension() != ".json")
             continue;
         const dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(lEntry.path().string());

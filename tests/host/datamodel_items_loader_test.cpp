@@ -19,14 +19,14 @@ const std::filesystem::path kExamples =
 
 TEST(DataModelItemsLoader, EveryExampleLoads) {
     std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kExamples)) {
         if (entry.path().extension() != ".json")
             continue;
         ++count;
         const LibraryResult result = LoadItemLibraryFile(entry.path().string());
         EXPECT_TRUE(result) << entry.path() << ": " << result.mError.ToString();
     }
-    EXPECT_GE(count, 2u);
+    EXPECT_GE(count, 8u);
 }
 
 TEST(DataModelItemsLoader, TheItemsExampleHasItsParts) {
