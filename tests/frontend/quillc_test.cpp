@@ -1,8 +1,8 @@
 // Runs the compile mode of the quillc tool of the same build tree (tools/quillc/quillc beside
 // tests/); skipped when it has not been built.
 //
-// Exit codes: 0 built and validated; 1 the compile reported a failure; 2 a usage or file error,
-// an item name that the library does not hold included.
+// Exit codes: 0 built, validated and through the middle phases; 1 the compile reported a failure;
+// 2 a usage or file error, an item name that the library does not hold included.
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,8 @@ protected:
 
 TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
     const QuillcRun lRun =
-        RunQuillc(Quoted(kItemsExample) + " CountUp --target cpp --platform PS3_PPU -o " + Quoted(TemporaryPath("out")));
+        RunQuillc(Quoted(kItemsExample) + " CountUp --no-optimize --target cpp --platform PS3_PPU -o " +
+                  Quoted(TemporaryPath("out")));
     EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
     EXPECT_NE(lRun.mOut.find("Compounds{CountUp}: "), std::string::npos) << lRun.mOut;
     EXPECT_NE(lRun.mOut.find(" data, "), std::string::npos) << lRun.mOut;
@@ -129,7 +130,7 @@ TEST_F(QuillcCompile, EveryCompoundOfEveryExampleBuildsAndValidates) {
     EXPECT_GE(lItems.size(), 4u);
     for (const ExampleItem& lItem : lItems) {
         SCOPED_TRACE(lItem.mLibrary.filename().string() + " " + lItem.mName);
-        const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lItem.mName));
+        const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lItem.mName) + " --no-optimize");
         EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
         EXPECT_EQ(lRun.mOut.rfind("built ", 0), 0u) << lRun.mOut;
         EXPECT_NE(lRun.mOut.find(" graph(s) for " + lItem.mName + ":\n"), std::string::npos) << lRun.mOut;
@@ -218,7 +219,8 @@ TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {
     const std::filesystem::path lDirectory = TemporaryPath("dot");
     std::filesystem::remove_all(lDirectory);
     for (const char* lItem : {"CountUp", "Math/AddFloat"}) {
-        const QuillcRun lRun = RunQuillc(Quoted(kItemsExample) + " " + lItem + " --dot " + Quoted(lDirectory));
+        const QuillcRun lRun =
+            RunQuillc(Quoted(kItemsExample) + " " + lItem + " --no-optimize --dot " + Quoted(lDirectory));
         ASSERT_EQ(lRun.mExitCode, 0) << lRun.mErr;
     }
     std::size_t lFiles = 0;

@@ -1,5 +1,6 @@
-// The compile mode: loads a library file, builds the graphs of one item with the front end,
-// validates them and optionally writes them as Graphviz files. Code generation is not wired in.
+// The compile mode: loads a library file, builds the graphs of one item with the front end, runs
+// the middle phases of a compile on them and optionally writes them as Graphviz files. Code
+// generation is not wired in.
 
 #include "compilemode.h"
 
@@ -17,7 +18,7 @@
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/graphdotwriter.h"
 #include "quillcompiler/core/graph/operator.h"
-#include "quillcompiler/core/graph/validation.h"
+#include "quillcompiler/core/transform/middlephases.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/exceptions.h"
@@ -109,6 +110,36 @@ bool WriteDotFiles(const std::string& in_rDirectory, const std::vector<core::HGr
     return true;
 }
 
+quill::compiler::TargetPlatform PlatformOf(const CompileRequest& in_rRequest) {
+    std::uint32_t lCode = 1;
+    while (lCode < kLastPlatformCode && in_rRequest.mPlatform != quill::compiler::GetPlatformName(lCode))
+        ++lCode;
+    const auto lLanguage = in_rRequest.mTarget == "cpp"    ? quill::compiler::TargetLanguage::Cpp
+                           : in_rRequest.mTarget == "llvm" ? quill::compiler::TargetLanguage::LlvmIR
+                                                           : quill::compiler::TargetLanguage::QuillVM;
+    return quill::compiler::TargetPlatform(Qlw::PlatformDescription{lCode}, lLanguage);
+}
+
+// The middle phases of a compile over the built graphs (validation first), with the Graphviz
+// files written after them when asked. 0, or the exit code of a failure.
+int RunMiddlePhasesOn(const CompileRequest& in_rRequest, const core::HGraph& in_root,
+                      const std::vector<core::HGraph>& in_rGraphs, fe::MemoryModelFrontEnd& io_rFrontEnd,
+                      StderrReporter& io_rReporter) {
+    quill::compiler::OptimizationSettings lSettings;
+    lSettings.SetOptimizationEnabled(in_rRequest.mOptimize);
+    bool lDotWritten = true;
+    core::GraphDump lDump;
+    if (!in_rRequest.mDotDirectory.empty() && in_rRequest.mDotAfterPhases)
+        lDump = [&](const core::Graph&) {
+            lDotWritten = WriteDotFiles(in_rRequest.mDotDirectory, in_rGraphs, io_rFrontEnd);
+        };
+    const std::int32_t lResult = core::RunMiddlePhases(in_root.Get(), PlatformOf(in_rRequest), lSettings,
+                                                       &io_rFrontEnd, &io_rReporter, nullptr, lDump);
+    if (!lDotWritten)
+        return kExitUsage;
+    return lResult != 0 || io_rReporter.HadError() ? kExitFailed : 0;
+}
+
 int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLibrary) {
     StderrReporter lReporter;
     quill::compiler::CompileContext lContext;
@@ -134,10 +165,12 @@ int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLib
     if (!lRoot || lReporter.HadError())
         return kExitFailed;
 
-    if (!in_rRequest.mDotDirectory.empty() && !WriteDotFiles(in_rRequest.mDotDirectory, lBuilt.mGraphs, lFrontEnd))
+    if (!in_rRequest.mDotDirectory.empty() && !in_rRequest.mDotAfterPhases &&
+        !WriteDotFiles(in_rRequest.mDotDirectory, lBuilt.mGraphs, lFrontEnd))
         return kExitUsage;
-    if (core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter) != 0 || lReporter.HadError())
-        return kExitFailed;
+    const int lPhases = RunMiddlePhasesOn(in_rRequest, lRoot, lBuilt.mGraphs, lFrontEnd, lReporter);
+    if (lPhases != 0)
+        return lPhases;
 
     std::cout << "built " << lBuilt.mGraphs.size() << " graph(s) for " << in_rRequest.mItemName << ":\n";
     for (const core::HGraph& lGraph : lBuilt.mGraphs) {
@@ -145,6 +178,7 @@ int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLib
         std::cout << "  " << lFrontEnd.DisplayNameForMessage(lGraph->GetName()) << ": " << lCounts.mData << " data, "
                   << lCounts.mOperators << " operators\n";
     }
+    std::cout << "middle phases done, graph optimisation " << (in_rRequest.mOptimize ? "on" : "off") << '\n';
     std::cout << "note: code generation for --target " << in_rRequest.mTarget << " --platform "
               << in_rRequest.mPlatform << " is not available yet; nothing was written"
               << (in_rRequest.mOutputPath.empty() ? "" : " to " + in_rRequest.mOutputPath) << '\n';

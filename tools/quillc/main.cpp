@@ -77,7 +77,7 @@ int RunDisassemble(const std::string& in_path) {
 
 int main(int argc, char** argv) {
     CLI::App lApp{"quillc: builds the graphs of a library item, or works on the outputs of the Quill compiler.\n"
-                  "  quillc LIBRARY.json ITEM [options]   build and validate the graphs of ITEM\n"
+                  "  quillc LIBRARY.json ITEM [options]   build the graphs of ITEM and run the middle phases\n"
                   "  quillc --disassemble FILE            disassemble a compiled VM output\n"
                   "Code generation is not available yet: --target, --platform and -o are checked, but no\n"
                   "output is written."};
@@ -98,6 +98,11 @@ int main(int argc, char** argv) {
     CLI::Option* lDotOption = lApp.add_option("--dot", lRequest.mDotDirectory,
                                               "Write one Graphviz file per built graph into DIR")
                                   ->type_name("DIR");
+    bool lNoOptimize = false;
+    CLI::Option* lNoOptimizeOption = lApp.add_flag(
+        "--no-optimize", lNoOptimize, "Simplify the graphs instead of optimising them (graph optimisation off)");
+    CLI::Option* lDotAfterOption = lApp.add_flag("--dot-after-phases", lRequest.mDotAfterPhases,
+                                                 "With --dot: write the graphs after the middle phases");
 
     std::string lDisassemble;
     CLI::Option* lDisassembleOption =
@@ -112,8 +117,9 @@ int main(int argc, char** argv) {
         return Fail(kExitUsage, std::string(lError.what()) + "\n" + lApp.help());
     }
 
+    lRequest.mOptimize = !lNoOptimize;
     const bool lCompiling = *lLibraryOption || *lItemOption || *lTargetOption || *lPlatformOption || *lOutputOption ||
-                            *lDotOption;
+                            *lDotOption || *lNoOptimizeOption || *lDotAfterOption;
     if (*lDisassembleOption && lCompiling)
         return Fail(kExitUsage, "--disassemble takes no compile arguments\n" + lApp.help());
     if (*lDisassembleOption)

@@ -82,6 +82,10 @@ int CDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap
     const int lResult = EvaluateToFixedPoint(in_pGraph, EExecutionLevel_Always, lParameters);
     if (lResult < 0)
         return lResult;
+    // What the graph leaves in its parameters, for the caller to read back.
+    for (std::size_t lIndex = 0; lIndex < lParameters.size(); ++lIndex)
+        if (lParameters[lIndex].mMask.size() != 0)
+            mPortDependencies[in_pGraph->GetParameters()[lIndex]] = lParameters[lIndex].mMask;
     mPortFinger.Reset();
     for (auto lEntry = mPortDependencies.begin(); lEntry != mPortDependencies.end();) {
         lEntry->second.Simplify();
@@ -96,7 +100,9 @@ int CDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap
 }
 
 void CDependencyEvaluator::InitData(Data* in_pData, DataDependencyMask& io_rPayload) {
-    io_rPayload.SetWhole({nullptr, TypePath::kRootPath, EDataVariability_Variable});
+    // Member data start with what the previous evaluation left in them; other data with nothing.
+    io_rPayload.SetWhole(
+        {in_pData->IsMemberData() ? in_pData : nullptr, TypePath::kRootPath, EDataVariability_Variable});
     Mask lScratch;
     if (in_pData->GetExternalWriteLevel() != EAccessLevel_None)
         AssignOver(io_rPayload, in_pData->GetExternalWriteMask(lScratch),
@@ -105,8 +111,6 @@ void CDependencyEvaluator::InitData(Data* in_pData, DataDependencyMask& io_rPayl
     if (in_pData->GetThirdAccessLevel() != EAccessLevel_None)
         AssignOver(io_rPayload, in_pData->GetThirdAccessMask(lScratch),
                    {in_pData, TypePath::kRootPath, EDataVariability_Constant});
-    if (in_pData->IsMemberData())
-        mPortFinger.At(mPortDependencies, in_pData) = io_rPayload;
 }
 
 bool CDependencyEvaluator::UpdateData(Data* in_pData, DataDependencyMask& io_rPayload) {

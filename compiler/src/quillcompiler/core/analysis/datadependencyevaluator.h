@@ -12,7 +12,9 @@
 namespace quill::compiler::core {
 
 // For every operator port (and member datum, and datum read from outside): per sub-path, the
-// source port and sub-path whose value it carries and how often that value can change.
+// source port and sub-path whose value it carries and how often that value can change. A datum's
+// layout is what the graph leaves in it; a member datum's value at the start of an evaluation is
+// its own (what the previous evaluation left), that of other data has no source.
 using PortDependencyMap = std::map<const Port*, DataDependencyMask, PortOrder>;
 // For every evaluated operator: how often its results can change (EDataVariability).
 using OperatorLevelMap = std::map<const Operator*, std::uint32_t, DataIDOrder>;
@@ -24,8 +26,9 @@ class CDependencyEvaluator : protected BaseEvaluator<SDataDependency, 0> {
 public:
     CDependencyEvaluator(IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter);
 
-    // Both out maps are emptied first; on success they receive the layouts (a port whose layout
-    // is wholly its own value is left out) and the operators' levels. 0, or the negative code of
+    // Both out maps are emptied first; on success they receive the layouts, the graph's parameters
+    // with what the graph leaves in them included (a port whose layout is wholly its own value is
+    // left out), and the operators' levels. 0, or the negative code of
     // the traversal with both maps empty.
     int Evaluate(Graph* in_pGraph, const ExecutionConditionMap& in_rConditions, PortDependencyMap& out_rLayouts,
                  OperatorLevelMap& out_rLevels);
