@@ -49,8 +49,9 @@ protected:
         return mGraphs.back().get();
     }
 
-    // A bind operator in in_pOwner whose "compound" port reads a reference to in_pBound, with
-    // one binding per given port.
+    // A bind operator in in_pOwner as the front end makes them: its "compound" port reads a
+    // reference to in_pBound, "functor" writes a datum, the three memory blocks are instances of
+    // the bound graph; then one binding per given port.
     core::BindOperator* Bind(core::Graph* in_pOwner, core::Graph* in_pBound, bool in_bController = false,
                              std::initializer_list<graphtest::PortSpec> in_bindings = {}, const char* in_pName = "bind") {
         auto* lBind = new core::BindOperator(Id(in_pName), T("Fn"), in_pOwner);
@@ -59,6 +60,20 @@ protected:
             lBind->AppendPort(MakePort(lSpec));
         auto* lReference = new core::ExternalDataReference(Id("ref"), in_pBound, in_pOwner);
         link(lBind, "compound", lReference);
+        link(lBind, "functor", MakeData("functor", "Fn", in_pOwner));
+        const struct {
+            const char* mPort;
+            core::EGraphMemoryKind mKind;
+            bool mMember;
+        } kBlocks[] = {{"memberdata", core::EGraphMemoryKind_MemberData, true},
+                       {"weaklyconstant", core::EGraphMemoryKind_WeaklyConstant, true},
+                       {"debugdata", core::EGraphMemoryKind_DebugData, false}};
+        for (const auto& lBlock : kBlocks) {
+            auto* lInstance = new core::GraphDataInstance(Id(lBlock.mPort), in_pBound, lBlock.mKind, in_pOwner);
+            lInstance->SetMemberData(lBlock.mMember);
+            lInstance->SetWeaklyConstant(lBlock.mKind == core::EGraphMemoryKind_WeaklyConstant);
+            link(lBind, lBlock.mPort, lInstance);
+        }
         return lBind;
     }
 
