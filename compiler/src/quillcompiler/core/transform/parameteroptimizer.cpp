@@ -87,7 +87,7 @@ std::int32_t ParameterOptimizer::Run() {
     std::list<Graph*> lGraphs;
     Graph::CollectGraphs(mRoot, lGraphs);
     for (std::uint64_t lPass = 1;; ++lPass) {
-        if (lPass > kMaxPasses)
+        if (lPass > mPassLimit)
             throw InternalError("Parameter optimization did not reach a fixed point", mRoot->GetName());
         for (Graph* lGraph : lGraphs)
             if ((lResult = ClassifyGraph(lGraph)) < 0)
@@ -99,6 +99,8 @@ std::int32_t ParameterOptimizer::Run() {
                 return lResult;
             lPassChanged = lPassChanged || lChanged;
         }
+        if (mPassObserver)
+            mPassObserver(lPass);
         if (!lPassChanged)
             return 0;
     }
@@ -106,6 +108,7 @@ std::int32_t ParameterOptimizer::Run() {
 
 std::int32_t ParameterOptimizer::BuildCallTree(Graph* in_pRoot) {
     // A work list instead of recursion: each graph is expanded once, when its record is made.
+    mGraphInfo.clear();
     std::vector<Graph*> lPending{in_pRoot};
     mGraphInfo.try_emplace(in_pRoot);
     while (!lPending.empty()) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "quillcompiler/core/values/mask.h"
@@ -97,9 +99,12 @@ public:
 
     // The call tree, then classification and rewriting until a pass changes nothing.
     std::int32_t Run();
+    // For tests: fewer passes before InternalError, and a call after every pass with its number.
+    void SetPassLimit(std::uint64_t in_uPasses) { mPassLimit = in_uPasses; }
+    void SetPassObserver(std::function<void(std::uint64_t)> in_observer) { mPassObserver = std::move(in_observer); }
 
     // Records every graph reachable through taking-part bind operators, each once, with its
-    // callees and callers. 0.
+    // callees and callers, in place of any earlier records. 0.
     std::int32_t BuildCallTree(Graph* in_pRoot);
     // Colours a dirty graph and recomputes its parameter groups; its callers' graphs become dirty.
     // A group naming a binding a callee lacks raises "*portit < pCurrBind->GetNbBindings()". 0.
@@ -136,6 +141,8 @@ private:
     [[maybe_unused]] ErrorReporter* mReporter;
     // Looked up only, never walked: which graph's record comes first decides nothing.
     std::map<const Graph*, SGraphParameterInfo> mGraphInfo;
+    std::uint64_t mPassLimit = kMaxPasses;
+    std::function<void(std::uint64_t)> mPassObserver;
 };
 
 } // namespace quill::compiler::core
