@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -52,11 +53,13 @@ DataConnector* NewConnectionAt(OperatorPort* io_pPort, const TypePath& in_rPortP
     return lConnection->GetDataConnector();
 }
 
-// The port reads its whole value where the source's value lies.
-void ReadFromSource(OperatorPort* io_pPort, Port* in_pSource) {
-    auto* lConnection = new Connection();
-    ConnectToSource(lConnection->GetDataConnector(), in_pSource, TypePath::kRootPath);
-    io_pPort->AppendConnector(lConnection->GetOperatorConnector(), TypePath::kRootPath);
+// The port reads, at in_rPortPath, the source's value at in_rSourcePath where it lies. The
+// connection is owned here until its data end is attached.
+void ReadFromSource(OperatorPort* io_pPort, const TypePath& in_rPortPath, Port* in_pSource,
+                    const TypePath& in_rSourcePath) {
+    auto lConnection = std::make_unique<Connection>();
+    ConnectToSource(lConnection->GetDataConnector(), in_pSource, in_rSourcePath);
+    io_pPort->AppendConnector(lConnection.release()->GetOperatorConnector(), in_rPortPath);
 }
 
 // A datum that a chain of producers may overwrite in place: not a constant (nor a reference to
@@ -106,7 +109,7 @@ void AssemblePort(Graph& io_rGraph, const PortDependencyMap& in_rLayouts, const 
         // readers, so it works on a temporary filled from the source.
         if (lInput && lSource != nullptr && in_rCandidate.mWholeSources == 1 &&
             (IsA<Data>(lSource) || !lSource->empty())) {
-            ReadFromSource(lPort, lSource);
+            ReadFromSource(lPort, TypePath::kRootPath, lSource, TypePath::kRootPath);
             return;
         }
     } else if (lInput && lLayout.size() <= HARDCODED_ASSEMBLING_LIMIT && IsA<CallSolverOperator>(lPort->GetOperator()) &&
@@ -307,9 +310,7 @@ void ConnectPortSources(Graph& /*io_rGraph*/, PortDependencyMap& io_rLayouts) {
         for (const auto& [lPath, lItem] : lLayout) {
             if (lItem.mSource == nullptr)
                 throw std::runtime_error("pSourcePort != NULL");
-            auto* lConnection = new Connection();
-            ConnectToSource(lConnection->GetDataConnector(), lItem.mSource, lItem.mSourcePath);
-            lOperatorPort->AppendConnector(lConnection->GetOperatorConnector(), lPath);
+            ReadFromSource(lOperatorPort, lPath, lItem.mSource, lItem.mSourcePath);
         }
     }
 }
