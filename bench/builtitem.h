@@ -44,6 +44,10 @@ public:
             delete lGraph.Get();
     }
 
+    compiler::core::Graph* GetRoot() const { return mRoot.Get(); }
+    compiler::dmfrontend::MemoryModelFrontEnd& GetFrontEnd() { return mFrontEnd; }
+    compiler::ErrorReporter& GetReporter() { return mReporter; }
+
     void Validate() {
         if (compiler::core::ValidateRecursivelyAllDataInitialized(mRoot.Get(), &mFrontEnd, &mReporter) != 0)
             throw std::runtime_error("the graphs did not validate");

@@ -1,5 +1,6 @@
-// quillc runs the middle phases after the front end: with graph optimisation on by default or off
-// on request, writing the Graphviz files after them on request.
+// Tests that quillc runs the middle phases after the front end.
+// Graph optimisation is on by default and off on request; the Graphviz files are written after the
+// phases on request.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-// The middle phases over items built by the front end: every phase keeps the graphs well formed,
-// the road answers as a compile would, and the graphs after it are pinned as Graphviz text. After
-// an intended change of that text, regenerate it with
+// Tests of the middle phases over items built by the front end.
+// Every phase keeps the graphs well formed, the road answers as a compile would, and the graphs
+// after it are pinned as Graphviz text. After an intended change of that text, regenerate it with
 //     QUILL_UPDATE_GOLDEN=1 ./build/tests/road/test_road --gtest_filter='RoadGolden*'
 // and read the difference before committing it.
 

@@ -1,5 +1,4 @@
-// Builds items of a library file with the front end for tests of the middle phases, and checks
-// what must hold of the graphs after every phase.
+// Items built by the front end for tests of the middle phases, and the checks after every phase.
 #pragma once
 
 #include <gtest/gtest.h>

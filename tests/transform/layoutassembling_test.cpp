@@ -1,5 +1,4 @@
-// Layout assembling, through the optimisation of small graphs (the layouts come from the
-// dependency evaluation) and through its helpers.
+// Tests of layout assembling, through the optimisation of small graphs and through its helpers.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,4 @@
-// Parameter optimisation: classification of parameters and data, parameter merging, data grouping
-// and the loop that runs them.
+// Tests of parameter optimisation: classification, merging, grouping and the loop that runs them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -301,6 +300,18 @@ TEST_F(ParameterOptimizerTest, GroupBeyondTheBindings) {
     ASSERT_EQ(lOptimizer.ClassifyGraph(mCallee), 0);
     EXPECT_EQ(coretypetest::RuntimeErrorText([&] { lOptimizer.ClassifyGraph(G()); }),
               "*portit < pCurrBind->GetNbBindings()");
+}
+
+// Before a merged binding is inserted, every caller must have one binding per parameter.
+TEST_F(ParameterOptimizerTest, CallerWithTooFewBindings) {
+    for (const char* lName : {"a", "b", "c"})
+        CalleeParameter(lName, "Float");
+    core::BindOperator* lCall = Bind(G(), mCallee, false, {In("a", "Float"), In("b", "Float")});
+    core::Data* lShared = Local("shared", "Vec2");
+    link(lCall, "a", lShared, "x");
+    link(lCall, "b", lShared, "y");
+    EXPECT_EQ(coretypetest::RuntimeErrorText([&] { MergeOnly(); }),
+              "pCurrBindOp->GetNbBindings() == in_pGraph->GetParameters().size()");
 }
 
 // The environment variable is looked up once per process: each case runs in a child process of

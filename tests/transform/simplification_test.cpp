@@ -1,5 +1,4 @@
-// Copy merging, folding of conditionals on constants and the replacement of serialise-execute
-// solver calls.
+// Tests of copy merging, constant-condition folding and serialise-execute replacement.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,5 +1,6 @@
-// Small graphs for the transformation tests: graphs of their own bound by bind operators,
-// boolean and integer constants, solver calls, and the checks every transformation must pass.
+// Small graphs and checks for the tests of the transformations.
+// Graphs of their own bound by bind operators, boolean and integer constants, solver calls, and
+// the checks every transformation must pass.
 #pragma once
 
 #include <gtest/gtest.h>

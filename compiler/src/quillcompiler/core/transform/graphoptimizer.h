@@ -1,5 +1,4 @@
-// Graph optimisation: constants merged, execution flags set, connections rebuilt from the data
-// dependencies of every graph.
+// Graph optimisation: every graph's connections rebuilt from the dependencies of its data.
 #pragma once
 
 #include <cstdint>

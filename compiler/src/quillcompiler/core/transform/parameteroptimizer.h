@@ -1,5 +1,6 @@
-// Parameter optimisation: compound parameters that every call feeds from one datum are merged,
-// and data of a caller that feed one group of a callee's parameters are packed into one struct.
+// Parameter optimisation: the interfaces between callers and called compounds reshaped.
+// Parameters that every call feeds from one datum are merged, and data of a caller that feed one
+// group of a callee's parameters are packed into one struct.
 #pragma once
 
 #include <cstdint>
