@@ -1,9 +1,10 @@
-// Cost per node of each middle phase of a compile on items of four shapes built by the front end.
-// The shapes: a chain of steps, one step's output fanned out to all others, a chain of nested
-// compounds, and steps that each write one element of a static array. Sizes of 1k, 10k and 100k
-// nodes; the time and the peak of heap bytes per node of each phase should stay flat. Each
-// iteration builds the item anew and runs the phases before the measured one untimed, since the
-// phases rewrite the graphs.
+// Cost per node of each middle phase of a compile on graphs of four shapes.
+// Three shapes are items built by the front end: a chain of steps, one step's output fanned out to
+// all others, and a chain of nested compounds; the fourth is a core graph of copies that each
+// write one element of a static array (the front end builds such items too slowly for 100k
+// elements). Sizes of 1k, 10k and 100k nodes; the time and the peak of heap bytes per node of each
+// phase should stay flat. Each iteration builds the graphs anew and runs the phases before the
+// measured one untimed, since the phases rewrite the graphs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,12 +13,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "benchgraph.h"
 #include "builtitem.h"
 #include "genlibrary.h"
 #include "heapcounter.h"
 #include "quill/datamodel/itemlibrary.h"
-#include "quill/datamodel/librarybuilder.h"
 #include "quillcompiler/core/transform/compoundcycle.h"
 #include "quillcompiler/core/transform/graphoptimizer.h"
 #include "quillcompiler/core/transform/graphsimplification.h"
@@ -52,31 +54,10 @@ struct ShapeLibrary {
     std::string mRoot;
 };
 
-// in_nodes steps, each writing one element of the output, a static array of two rows (one static
-// array holds at most 65536 elements).
-ShapeLibrary ArrayLibrary(std::int64_t in_nodes) {
-    const std::int64_t lRow = in_nodes / 2;
-    dm::LibraryBuilder b;
-    b.StaticArray("Row", "Float", static_cast<std::uint64_t>(lRow));
-    b.StaticArray("Rows", "Row", 2);
-    b.Solver("Step").Input("x", "Float", "1.0").Output("y", "Float").Solve("gen::Step::solve");
-    dm::ItemBuilder lCompound = b.Compound("Array").Input("x", "Float").Output("rows", "Rows");
-    for (std::int64_t i = 0; i < in_nodes; ++i) {
-        const auto lNode = static_cast<std::uint64_t>(10 + i);
-        lCompound.Node(lNode, "n" + std::to_string(i), "Step");
-        const std::string lElement = "[" + std::to_string(i / lRow) + "][" + std::to_string(i % lRow) + "]";
-        lCompound.Connect({static_cast<std::uint64_t>(2 * i + 1), {1, "x", ""}, {lNode, "x", ""}, false});
-        lCompound.Connect({static_cast<std::uint64_t>(2 * i + 2), {lNode, "y", ""}, {2, "rows", lElement}, false});
-    }
-    dm::LibraryResult lResult = b.Build();
-    if (!lResult)
-        throw std::runtime_error(lResult.mError.ToString());
-    return {std::move(lResult.mLibrary), "Array"};
-}
-
+// The front end's library of a shape other than the array.
 ShapeLibrary MakeLibrary(std::int64_t in_shape, std::int64_t in_nodes) {
     if (in_shape == EShape_Array)
-        return ArrayLibrary(in_nodes);
+        return {};
     const gen::EShape lShape = in_shape == EShape_Chain ? gen::EShape::Chain
                                : in_shape == EShape_Fan ? gen::EShape::Fan
                                                         : gen::EShape::Nested;
@@ -98,14 +79,34 @@ quill::compiler::OptimizationSettings Settings(bool in_bOptimize) {
     return lSettings;
 }
 
-// Runs the phase on the built item, or the phases before it when in_bBefore.
-void RunPhase(EPhase in_phase, quill::bench::BuiltItem& io_rItem, bool in_bBefore) {
-    core::Graph* lRoot = io_rItem.GetRoot();
-    quill::compiler::IFrontEnd* lFrontEnd = &io_rItem.GetFrontEnd();
+// The graphs one iteration works on: an item built by the front end, or a core graph.
+class PhaseInput {
+public:
+    PhaseInput(const ShapeLibrary& in_rLibrary, std::int64_t in_shape, std::int64_t in_nodes) {
+        if (in_shape == EShape_Array)
+            mGraph = std::make_unique<quill::bench::BenchGraph>(quill::bench::EShape_Array, in_nodes);
+        else
+            mItem = std::make_unique<quill::bench::BuiltItem>(*in_rLibrary.mLibrary, in_rLibrary.mRoot);
+    }
+    core::Graph* GetRoot() const { return mItem ? mItem->GetRoot() : mGraph->Get(); }
+    quill::compiler::IFrontEnd* GetFrontEnd() const { return mItem ? &mItem->GetFrontEnd() : nullptr; }
+    quill::compiler::ErrorReporter* GetReporter() { return mItem ? &mItem->GetReporter() : &mReporter; }
+
+private:
+    std::unique_ptr<quill::bench::BuiltItem> mItem;
+    std::unique_ptr<quill::bench::BenchGraph> mGraph;
+    quill::bench::ThrowingReporter mReporter;
+};
+
+// Runs the phase on the graphs, or the phases before it when in_bBefore.
+void RunPhase(EPhase in_phase, PhaseInput& io_rInput, bool in_bBefore) {
+    core::Graph* lRoot = io_rInput.GetRoot();
+    quill::compiler::IFrontEnd* lFrontEnd = io_rInput.GetFrontEnd();
+    quill::compiler::ErrorReporter* lReporter = io_rInput.GetReporter();
     const quill::compiler::TargetPlatform lPlatform;
     if (in_bBefore) {
         if (in_phase == EPhase_Optimization || in_phase == EPhase_Simplification)
-            Require(core::OptimizeParameters(lRoot, lFrontEnd, &io_rItem.GetReporter()), "parameter optimisation");
+            Require(core::OptimizeParameters(lRoot, lFrontEnd, lReporter), "parameter optimisation");
         return;
     }
     switch (in_phase) {
@@ -116,7 +117,7 @@ void RunPhase(EPhase in_phase, quill::bench::BuiltItem& io_rItem, bool in_bBefor
         break;
     }
     case EPhase_Parameters:
-        Require(core::OptimizeParameters(lRoot, lFrontEnd, &io_rItem.GetReporter()), "parameter optimisation");
+        Require(core::OptimizeParameters(lRoot, lFrontEnd, lReporter), "parameter optimisation");
         break;
     case EPhase_Optimization:
         Require(core::OptimizeGraph(core::GraphOptimizer{lPlatform, Settings(true), lFrontEnd}, lRoot),
@@ -127,10 +128,23 @@ void RunPhase(EPhase in_phase, quill::bench::BuiltItem& io_rItem, bool in_bBefor
         Require(core::ReplaceSerializeExecuteSolve(lRoot), "serialise-execute replacement");
         break;
     case EPhase_Road:
-        Require(core::RunMiddlePhases(lRoot, lPlatform, Settings(true), lFrontEnd, &io_rItem.GetReporter(), nullptr),
+        Require(core::RunMiddlePhases(lRoot, lPlatform, Settings(true), lFrontEnd, lReporter, nullptr),
                 "the middle phases");
         break;
     }
+}
+
+// Larger than the last-level cache.
+constexpr std::size_t kFlushBytes = std::size_t(64) << 20;
+
+// Writes over a buffer larger than the caches, so that every measured phase starts with the
+// graphs out of the caches whatever their size: the time per node then shows how a phase scales,
+// not whether the graphs of a size happen to fit in the caches.
+void FlushCaches() {
+    static std::vector<char> sBuffer(kFlushBytes);
+    for (std::size_t i = 0; i < sBuffer.size(); i += 64)
+        sBuffer[i] = static_cast<char>(sBuffer[i] + 1);
+    benchmark::DoNotOptimize(sBuffer.data());
 }
 
 template <EPhase Phase>
@@ -141,8 +155,9 @@ void BM_Phase(benchmark::State& io_rState) {
     std::size_t lPeak = 0;
     double lSeconds = 0;
     for (auto _ : io_rState) {
-        auto lItem = std::make_unique<quill::bench::BuiltItem>(*lLibrary.mLibrary, lLibrary.mRoot);
+        auto lItem = std::make_unique<PhaseInput>(lLibrary, lShape, lNodes);
         RunPhase(Phase, *lItem, true);
+        FlushCaches();
         const std::size_t lBase = gLiveBytes;
         gPeakBytes = lBase;
         const auto lStart = std::chrono::steady_clock::now();

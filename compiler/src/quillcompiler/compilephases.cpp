@@ -1,7 +1,7 @@
 // The compiler's own phases, in the table the compile driver runs.
 #include "quillcompiler/compilephases.h"
 
-#include "quillcompiler/core/graph/validation.h"
+#include "quillcompiler/core/transform/middlephases.h"
 #include "quillcompiler/exceptions.h"
 
 namespace quill::compiler {
@@ -14,22 +14,15 @@ namespace {
 }
 
 CompilePhases MakeCompilerPhases() {
+    const core::MiddlePhases& lMiddle = core::GetMiddlePhases();
     CompilePhases lPhases;
-    lPhases.mFindCompoundCycle = [](core::Graph*) -> bool { Unavailable("The compound cycle check"); };
-    lPhases.mValidate = [](core::Graph* in_pRoot, IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter) {
-        return core::ValidateRecursivelyAllDataInitialized(in_pRoot, in_pFrontEnd, in_pReporter);
-    };
-    lPhases.mPrecondition = [](core::Graph*, const TargetPlatform&, const OptimizationSettings&, IFrontEnd*, bool*,
-                               ErrorReporter*) -> std::int32_t { Unavailable("Preconditioning"); };
-    lPhases.mOptimizeParameters = [](core::Graph*, IFrontEnd*, ErrorReporter*) -> std::int32_t {
-        Unavailable("Parameter optimisation");
-    };
-    lPhases.mOptimizeGraph = [](core::Graph*, const TargetPlatform&, const OptimizationSettings&,
-                                IFrontEnd*) -> std::int32_t { Unavailable("Graph optimisation"); };
-    lPhases.mSimplifyGraphs = [](core::Graph*) -> std::int32_t { Unavailable("Graph simplification"); };
-    lPhases.mReplaceSerializeExecuteSolve = [](core::Graph*) -> std::int32_t {
-        Unavailable("Serialise-execute replacement");
-    };
+    lPhases.mFindCompoundCycle = lMiddle.mFindCompoundCycle;
+    lPhases.mValidate = lMiddle.mValidate;
+    lPhases.mPrecondition = lMiddle.mPrecondition;
+    lPhases.mOptimizeParameters = lMiddle.mOptimizeParameters;
+    lPhases.mOptimizeGraph = lMiddle.mOptimizeGraph;
+    lPhases.mSimplifyGraphs = lMiddle.mSimplifyGraphs;
+    lPhases.mReplaceSerializeExecuteSolve = lMiddle.mReplaceSerializeExecuteSolve;
     lPhases.mVMBackend = [](const BackendRequest&) -> std::int32_t { Unavailable("Code generation for the VM"); };
     lPhases.mCppBackend = [](const BackendRequest&) -> std::int32_t { Unavailable("Code generation for C++"); };
     return lPhases;

@@ -1,7 +1,6 @@
 // Removal of data and operators with their connections.
 #include "quillcompiler/core/transform/graphediting.h"
 
-#include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/operator.h"
 
 namespace quill::compiler::core {
@@ -15,6 +14,16 @@ void DeleteData(Graph& io_rGraph, Data* in_pData) {
     in_pData->Port::DisconnectAll();
     io_rGraph.RemoveContainedData(in_pData);
     delete in_pData;
+}
+
+Graph::ContainedData::iterator DeleteDataAt(Graph& io_rGraph, Graph::ContainedData::const_iterator in_position) {
+    Data* lData = in_position->second;
+    if (Operator* lOperator = AsA<Operator>(lData))
+        lOperator->DisconnectAll();
+    lData->Port::DisconnectAll();
+    const Graph::ContainedData::iterator lNext = io_rGraph.RemoveContainedData(in_position);
+    delete lData;
+    return lNext;
 }
 
 } // namespace quill::compiler::core

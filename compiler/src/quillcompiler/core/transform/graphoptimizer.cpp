@@ -3,6 +3,7 @@
 
 #include <list>
 #include <set>
+#include <unordered_set>
 
 #include "quillcompiler/core/analysis/executionconditionevaluator.h"
 #include "quillcompiler/core/graph/constantdata.h"
@@ -68,15 +69,18 @@ void MergeEqualConstants(Graph& io_rGraph) {
     const Graph::ContainedData& lData = io_rGraph.GetContainedData();
     for (auto lEntry = lData.begin(); lEntry != lData.end();) {
         ConstantData* lConstant = AsA<ConstantData>(lEntry->second);
-        ++lEntry;
         // A constant that another graph refers to stays itself.
-        if (lConstant == nullptr || IsA<Graph>(lConstant) || lConstant->GetReferenceCount() != 0)
+        if (lConstant == nullptr || IsA<Graph>(lConstant) || lConstant->GetReferenceCount() != 0) {
+            ++lEntry;
             continue;
+        }
         const auto [lFirst, lInserted] = lSeen.insert(lConstant);
-        if (lInserted)
+        if (lInserted) {
+            ++lEntry;
             continue;
+        }
         (*lFirst)->TakeOverConnectors(*lConstant);
-        DeleteData(io_rGraph, lConstant);
+        lEntry = DeleteDataAt(io_rGraph, lEntry);
     }
 }
 
@@ -119,27 +123,34 @@ void DetachAllConnections(Graph& io_rGraph) {
 }
 
 void RemoveDissolvedCopies(Graph& io_rGraph, PortDependencyMap& io_rLayouts) {
+    // The ports with a layout, looked up by identity only: one walk instead of a search per copy.
+    std::unordered_set<const Port*> lWithLayout;
+    lWithLayout.reserve(io_rLayouts.size());
+    for (const auto& lEntry : io_rLayouts)
+        lWithLayout.insert(lEntry.first);
     const Graph::ContainedData& lData = io_rGraph.GetContainedData();
     for (auto lEntry = lData.begin(); lEntry != lData.end();) {
         CopyOperator* lCopy = AsA<CopyOperator>(lEntry->second);
-        ++lEntry;
-        if (lCopy == nullptr || io_rLayouts.count(lCopy->GetPorts()[0]) != 0)
+        if (lCopy == nullptr || lWithLayout.count(lCopy->GetPorts()[0]) != 0) {
+            ++lEntry;
             continue;
+        }
         io_rLayouts.erase(lCopy);
         for (const OperatorPort* lPort : lCopy->GetPorts())
             io_rLayouts.erase(lPort);
-        DeleteOperator(io_rGraph, lCopy);
+        lEntry = DeleteDataAt(io_rGraph, lEntry);
     }
 }
 
 void RemoveUnusedData(Graph& io_rGraph) {
     const Graph::ContainedData& lData = io_rGraph.GetContainedData();
     for (auto lEntry = lData.begin(); lEntry != lData.end();) {
-        Data* lDatum = lEntry->second;
-        ++lEntry;
+        const Data* lDatum = lEntry->second;
         if (!IsA<Operator>(lDatum) && lDatum->empty() && lDatum->GetReferenceCount() == 0 &&
             lDatum->GetExternalWriteLevel() == EAccessLevel_None && lDatum->GetExternalReadLevel() == EAccessLevel_None)
-            DeleteData(io_rGraph, lDatum);
+            lEntry = DeleteDataAt(io_rGraph, lEntry);
+        else
+            ++lEntry;
     }
 }
 

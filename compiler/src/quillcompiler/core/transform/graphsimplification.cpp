@@ -74,13 +74,13 @@ std::int32_t MergeCopyOperators(Graph* in_pGraph) {
     const Graph::ContainedData& lData = in_pGraph->GetContainedData();
     for (auto lEntry = lData.begin(); lEntry != lData.end();) {
         CopyOperator* lCopy = AsA<CopyOperator>(lEntry->second);
-        ++lEntry;
-        if (lCopy == nullptr || !lCopy->empty() || !HasOneConnection(lCopy->GetPorts()[0]) ||
-            !HasOneConnection(lCopy->GetPorts()[1]))
-            continue;
-        if (TryForwardConnections(*in_pGraph, lCopy->GetPorts()[0]->GetFirstDataConnector(),
+        if (lCopy != nullptr && lCopy->empty() && HasOneConnection(lCopy->GetPorts()[0]) &&
+            HasOneConnection(lCopy->GetPorts()[1]) &&
+            TryForwardConnections(*in_pGraph, lCopy->GetPorts()[0]->GetFirstDataConnector(),
                                   lCopy->GetPorts()[1]->GetFirstDataConnector()))
-            DeleteOperator(*in_pGraph, lCopy);
+            lEntry = DeleteDataAt(*in_pGraph, lEntry);
+        else
+            ++lEntry;
     }
     return 0;
 }
@@ -89,9 +89,10 @@ std::int32_t FoldConstantIfs(Graph* in_pGraph) {
     const Graph::ContainedData& lData = in_pGraph->GetContainedData();
     for (auto lEntry = lData.begin(); lEntry != lData.end();) {
         IfOperator* lIf = AsA<IfOperator>(lEntry->second);
-        ++lEntry;
         if (lIf != nullptr && FoldIf(*in_pGraph, lIf))
-            DeleteOperator(*in_pGraph, lIf);
+            lEntry = DeleteDataAt(*in_pGraph, lEntry);
+        else
+            ++lEntry;
     }
     return 0;
 }

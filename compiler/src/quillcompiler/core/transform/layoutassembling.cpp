@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "quillcompiler/core/analysis/portorder.h"
@@ -233,9 +235,11 @@ void AssembleDataLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts) {
         AssembleData(io_rLayouts, lData, *lLayout, TypePath::kRootPath, lData->end());
 
     // Producers that pass on a whole value in place: from each source its producer (the last one
-    // met wins), and the data such chains start from.
-    std::map<const Port*, OperatorPort*, PortOrder> lProducerOf;
-    std::set<Data*, PortOrder> lStarts;
+    // met wins), and the data such chains start from, in map order. The records are looked up by
+    // identity only.
+    std::unordered_map<const Port*, OperatorPort*> lProducerOf;
+    std::vector<Data*> lStarts;
+    std::unordered_set<const Data*> lNoted;
     for (const auto& [lPort, lLayout] : io_rLayouts) {
         OperatorPort* lProducer = AsA<OperatorPort>(Mutable(lPort));
         if (lProducer == nullptr || !IsProducer(lProducer) || !lProducer->empty() || lLayout.size() != 1)
@@ -249,8 +253,8 @@ void AssembleDataLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts) {
             continue;
         lProducerOf[lItem.mSource] = lProducer;
         if (Data* lStart = AsA<Data>(lItem.mSource))
-            if (MayBeWrittenInPlace(lStart))
-                lStarts.insert(lStart);
+            if (MayBeWrittenInPlace(lStart) && lNoted.insert(lStart).second)
+                lStarts.push_back(lStart);
     }
     for (Data* lStart : lStarts) {
         const Port* lSource = lStart;

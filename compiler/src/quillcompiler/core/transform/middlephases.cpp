@@ -1,4 +1,4 @@
-// The road through the middle phases of a compile.
+// The road through the middle phases of a compile, and the compiler's own phases.
 #include "quillcompiler/core/transform/middlephases.h"
 
 #include <list>
@@ -19,48 +19,68 @@ namespace {
 
 bool IsCancelled(const bool* in_pCancel) { return in_pCancel != nullptr && *in_pCancel; }
 
-std::int32_t OptimizeOrSimplify(Graph* in_pRoot, const TargetPlatform& in_rPlatform,
+MiddlePhases MakeMiddlePhases() {
+    MiddlePhases lPhases;
+    lPhases.mFindCompoundCycle = [](Graph* in_pRoot) {
+        std::list<Graph*> lPath;
+        return FindCompoundCycle(in_pRoot, lPath);
+    };
+    lPhases.mValidate = ValidateRecursivelyAllDataInitialized;
+    lPhases.mPrecondition = PreconditionGraph;
+    lPhases.mOptimizeParameters = OptimizeParameters;
+    lPhases.mOptimizeGraph = [](Graph* in_pRoot, const TargetPlatform& in_rPlatform,
                                 const OptimizationSettings& in_rSettings, IFrontEnd* in_pFrontEnd) {
-    if (in_rSettings.GetOptimizationEnabled()) {
-        const GraphOptimizer lOptimizer{in_rPlatform, in_rSettings, in_pFrontEnd};
-        return OptimizeGraph(lOptimizer, in_pRoot);
-    }
-    const std::int32_t lResult = SimplifyGraphs(in_pRoot);
-    return lResult < 0 ? lResult : ReplaceSerializeExecuteSolve(in_pRoot);
+        return OptimizeGraph(GraphOptimizer{in_rPlatform, in_rSettings, in_pFrontEnd}, in_pRoot);
+    };
+    lPhases.mSimplifyGraphs = SimplifyGraphs;
+    lPhases.mReplaceSerializeExecuteSolve = ReplaceSerializeExecuteSolve;
+    return lPhases;
 }
 
 } // namespace
 
+const MiddlePhases& GetMiddlePhases() {
+    static const MiddlePhases kPhases = MakeMiddlePhases();
+    return kPhases;
+}
+
 std::int32_t RunMiddlePhases(Graph* in_pRoot, const TargetPlatform& in_rPlatform,
                              const OptimizationSettings& in_rSettings, IFrontEnd* in_pFrontEnd,
-                             ErrorReporter* in_pReporter, bool* in_pCancel, const GraphDump& in_rDump) {
-    std::list<Graph*> lCyclePath;
-    if (FindCompoundCycle(in_pRoot, lCyclePath)) {
+                             ErrorReporter* in_pReporter, bool* in_pCancel, const GraphDump& in_rDump,
+                             const MiddlePhases& in_rPhases) {
+    if (in_rPhases.mFindCompoundCycle(in_pRoot)) {
         if (in_pReporter != nullptr)
             in_pReporter->Report(ErrorReporter::ELevel_Error, "Cycle detected: A compound is including itself.");
         return -1;
     }
-    std::int32_t lResult = ValidateRecursivelyAllDataInitialized(in_pRoot, in_pFrontEnd, in_pReporter);
-    if (lResult < 0)
+    if (const std::int32_t lResult = in_rPhases.mValidate(in_pRoot, in_pFrontEnd, in_pReporter); lResult < 0)
         return lResult;
-    lResult = PreconditionGraph(in_pRoot, in_rPlatform, in_rSettings, in_pFrontEnd, in_pCancel, in_pReporter);
-    if (lResult < 0)
+    if (const std::int32_t lResult =
+            in_rPhases.mPrecondition(in_pRoot, in_rPlatform, in_rSettings, in_pFrontEnd, in_pCancel, in_pReporter);
+        lResult < 0)
         return lResult;
     if (IsCancelled(in_pCancel))
         return -1;
     if (in_rPlatform.GetLanguage() == TargetLanguage::QuillVM) {
-        lResult = OptimizeParameters(in_pRoot, in_pFrontEnd, in_pReporter);
-        if (lResult < 0)
+        if (const std::int32_t lResult = in_rPhases.mOptimizeParameters(in_pRoot, in_pFrontEnd, in_pReporter);
+            lResult < 0)
             return lResult;
     }
     if (IsCancelled(in_pCancel))
         return -1;
-    lResult = OptimizeOrSimplify(in_pRoot, in_rPlatform, in_rSettings, in_pFrontEnd);
-    if (lResult < 0)
-        return lResult;
+    if (in_rSettings.GetOptimizationEnabled()) {
+        if (const std::int32_t lResult = in_rPhases.mOptimizeGraph(in_pRoot, in_rPlatform, in_rSettings, in_pFrontEnd);
+            lResult < 0)
+            return lResult;
+    } else {
+        if (const std::int32_t lResult = in_rPhases.mSimplifyGraphs(in_pRoot); lResult < 0)
+            return lResult;
+        if (const std::int32_t lResult = in_rPhases.mReplaceSerializeExecuteSolve(in_pRoot); lResult < 0)
+            return lResult;
+    }
     if (in_rDump)
         in_rDump(*in_pRoot);
-    if (ValidateRecursivelyAllDataInitialized(in_pRoot, nullptr, nullptr) != 0)
+    if (in_rPhases.mValidate(in_pRoot, nullptr, nullptr) != 0)
         throw std::runtime_error("in_pRootGraph->ValidateRecursivelyAllDataInitialized( NULL, NULL ) == Success");
     return IsCancelled(in_pCancel) ? -1 : 0;
 }

@@ -12,6 +12,30 @@ namespace quill::compiler::core {
 
 class Graph;
 
+// The phases the road runs, as a table: the compiler's own by default, stand-ins in tests of the
+// compile driver. Each answers 0 or a negative code; the cycle check whether a compound includes
+// itself.
+struct MiddlePhases {
+    std::function<bool(Graph* in_pRoot)> mFindCompoundCycle;
+    std::function<std::int32_t(Graph* in_pRoot, IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter)> mValidate;
+    std::function<std::int32_t(Graph* in_pRoot, const TargetPlatform& in_rPlatform,
+                               const OptimizationSettings& in_rSettings, IFrontEnd* in_pFrontEnd, bool* in_pCancel,
+                               ErrorReporter* in_pReporter)>
+        mPrecondition;
+    std::function<std::int32_t(Graph* in_pRoot, IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter)>
+        mOptimizeParameters;
+    std::function<std::int32_t(Graph* in_pRoot, const TargetPlatform& in_rPlatform,
+                               const OptimizationSettings& in_rSettings, IFrontEnd* in_pFrontEnd)>
+        mOptimizeGraph;
+    std::function<std::int32_t(Graph* in_pRoot)> mSimplifyGraphs;
+    std::function<std::int32_t(Graph* in_pRoot)> mReplaceSerializeExecuteSolve;
+};
+
+// The compiler's own: FindCompoundCycle, ValidateRecursivelyAllDataInitialized, PreconditionGraph,
+// OptimizeParameters, OptimizeGraph (with a GraphOptimizer of the platform, the settings and the
+// front end), SimplifyGraphs and ReplaceSerializeExecuteSolve.
+const MiddlePhases& GetMiddlePhases();
+
 // Called with the root graph after the optimisation phases, before the final validation.
 using GraphDump = std::function<void(const Graph&)>;
 
@@ -26,6 +50,7 @@ using GraphDump = std::function<void(const Graph&)>;
 // phase unchanged. Exceptions of the phases pass through.
 std::int32_t RunMiddlePhases(Graph* in_pRoot, const TargetPlatform& in_rPlatform,
                              const OptimizationSettings& in_rSettings, IFrontEnd* in_pFrontEnd,
-                             ErrorReporter* in_pReporter, bool* in_pCancel, const GraphDump& in_rDump = {});
+                             ErrorReporter* in_pReporter, bool* in_pCancel, const GraphDump& in_rDump = {},
+                             const MiddlePhases& in_rPhases = GetMiddlePhases());
 
 } // namespace quill::compiler::core

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <list>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "quillcompiler/core/graph/callsolveroperator.h"
@@ -36,7 +37,8 @@ void ConnectBefore(OperatorPort* in_pPort, Data* in_pData, Port::iterator in_pos
     in_pData->InsertConnector(in_position, lConnection->GetDataConnector(), in_rPath);
 }
 
-void ReplaceCall(Graph& io_rGraph, CallSolverOperator* in_pCall) {
+// Replaces the call when it is one; the operators deleted are added to io_rDeleted.
+void ReplaceCall(Graph& io_rGraph, CallSolverOperator* in_pCall, std::unordered_set<const Operator*>& io_rDeleted) {
     const Operator::Ports& lPorts = in_pCall->GetPorts();
     if (lPorts.size() != 2 || in_pCall->GetSignature(false) != kSerializeExecuteSignature)
         return;
@@ -72,9 +74,12 @@ void ReplaceCall(Graph& io_rGraph, CallSolverOperator* in_pCall) {
     // The output is written where the call wrote it.
     ConnectBefore(lSerial->GetPorts()[0], lOutput, lOutputEnd->GetPosition(), TypePath::kRootPath);
 
+    io_rDeleted.insert(in_pCall);
     DeleteOperator(io_rGraph, in_pCall);
-    if (lReference->size() == 1 && static_cast<const DataConnector*>(*lReference->begin())->GetOperatorPort() == lWriterPort)
+    if (lReference->size() == 1 && static_cast<const DataConnector*>(*lReference->begin())->GetOperatorPort() == lWriterPort) {
+        io_rDeleted.insert(lWriter);
         DeleteOperator(io_rGraph, lWriter);
+    }
 }
 
 } // namespace
@@ -83,17 +88,16 @@ std::int32_t ReplaceSerializeExecuteSolve(Graph* in_pRoot) {
     std::list<Graph*> lGraphs;
     Graph::CollectGraphs(in_pRoot, lGraphs);
     for (Graph* lGraph : lGraphs) {
-        // Each call is looked up again by name: a replacement may remove other data.
-        std::vector<DataID> lCalls;
-        for (const auto& [lName, lData] : lGraph->GetContainedData())
-            if (IsA<CallSolverOperator>(lData))
-                lCalls.push_back(lName);
-        for (const DataID& lName : lCalls) {
-            const auto lEntry = lGraph->GetContainedData().find(lName);
-            if (lEntry != lGraph->GetContainedData().end())
-                if (CallSolverOperator* lCall = AsA<CallSolverOperator>(lEntry->second))
-                    ReplaceCall(*lGraph, lCall);
-        }
+        // A replacement deletes operators: the calls are taken first, and those deleted since are
+        // passed over (their addresses are compared, never followed).
+        std::vector<CallSolverOperator*> lCalls;
+        for (const auto& lEntry : lGraph->GetContainedData())
+            if (CallSolverOperator* lCall = AsA<CallSolverOperator>(lEntry.second))
+                lCalls.push_back(lCall);
+        std::unordered_set<const Operator*> lDeleted;
+        for (CallSolverOperator* lCall : lCalls)
+            if (lDeleted.count(lCall) == 0)
+                ReplaceCall(*lGraph, lCall, lDeleted);
     }
     return 0;
 }
