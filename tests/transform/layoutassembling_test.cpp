@@ -250,6 +250,28 @@ TEST_F(LayoutAssemblingTest, PartReadingProducer) {
     EXPECT_EQ(Connectors(Find(G(), "partrw__temp__")), "first.out@x | part.rw@*");
 }
 
+// A port that only writes, at initialisation, a value needed on every evaluation reads nothing:
+// the value it replaces is not fetched before it (nothing would have written it). Here the state's
+// x comes from initialisation and its y from every evaluation.
+TEST_F(LayoutAssemblingTest, InitialisationWriteReadsNothing) {
+    core::Data* lState = MakeData("state", "Vec2");
+    lState->SetMemberData(true);
+    TestOperator* lInit = MakeOperator("init", {In("in", "Float"), Out("out", "Vec2")});
+    lInit->SetInitOnly(true);
+    link(lInit, "in", mInput);
+    link(lInit, "out", lState);
+    TestOperator* lStep = MakeOperator("step", {In("in", "Float"), Out("out", "Float")});
+    link(lStep, "in", mInput);
+    link(lStep, "out", lState, "y");
+    TestOperator* lUse = MakeOperator("use", {In("in", "Vec2"), Out("out", "Float")});
+    lUse->mDeterministic = false;
+    link(lUse, "in", lState);
+    link(lUse, "out", Output("y", "Float"));
+    Optimize();
+    EXPECT_EQ(Connectors(Find(G(), "initout__cache__")),
+              "init.out@* | usein__temp__x__fetch__.read@x | statex__fetch__.read@x");
+}
+
 TEST_F(LayoutAssemblingTest, HelpersOnBrokenLayouts) {
     core::Data* lTarget = MakeData("t", "Float");
     TestOperator* lTwice = MakeOperator("twice", {Out("out", "Float")});

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "quillcompiler/core/analysis/payloadmasks.h"
 #include "quillcompiler/core/analysis/portorder.h"
 #include "quillcompiler/core/graph/callsolveroperator.h"
 #include "quillcompiler/core/graph/connection.h"
@@ -330,7 +331,23 @@ void ConnectUnconnectedPorts(Graph& io_rGraph) {
                 ConnectNewDatum(io_rGraph, lPort, "__temp__");
 }
 
+void RemoveWriteOnlyPortions(PortDependencyMap& io_rLayouts) {
+    for (auto lEntry = io_rLayouts.begin(); lEntry != io_rLayouts.end();) {
+        const OperatorPort* lPort = AsA<OperatorPort>(lEntry->first);
+        if (lPort != nullptr && lPort->GetWriteOnlyLevel() != EAccessLevel_None) {
+            Mask lScratch;
+            SubtractPaths(lEntry->second, lPort->GetWriteOnlyMask(lScratch));
+            if (lEntry->second.empty()) {
+                lEntry = io_rLayouts.erase(lEntry);
+                continue;
+            }
+        }
+        ++lEntry;
+    }
+}
+
 void AssembleLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts) {
+    RemoveWriteOnlyPortions(io_rLayouts);
     AssembleDataLayouts(io_rGraph, io_rLayouts);
     AssemblePortLayouts(io_rGraph, io_rLayouts);
     ConnectPortSources(io_rGraph, io_rLayouts);

@@ -21,9 +21,14 @@ constexpr std::size_t HARDCODED_ASSEMBLING_LIMIT = 2;
 // dependency evaluation, in which assembling stores the layouts of the caches it makes): a producer
 // writes straight where its value is needed when it can, values already stored elsewhere are
 // fetched by copies, values known at initialisation that later evaluations read are cached in
-// member data, and every port left over gets a temporary. The four steps below, in order. Broken
-// layouts raise std::runtime_error with the failed condition.
+// member data, and every port left over gets a temporary. RemoveWriteOnlyPortions, then the four
+// steps below, in order. Broken layouts raise std::runtime_error with the failed condition.
 void AssembleLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts);
+
+// A port's layout is what it reads and passes on: the portion it only writes (which the
+// evaluation leaves in the layout of a port written at initialisation but needed later) is taken
+// out, and a layout left empty leaves the map.
+void RemoveWriteOnlyPortions(PortDependencyMap& io_rLayouts);
 
 // Data layouts (member data first, then the caches, then the other data), then the chains of
 // producers that pass a whole value on in place, each written into the datum it starts from.
