@@ -4,10 +4,11 @@
 // write one element of a static array (the front end builds such items too slowly for 100k
 // elements). Sizes of 1k, 10k and 100k nodes; the time and the peak of heap bytes per node of each
 // phase should stay flat. Each iteration builds the graphs anew and runs the phases before the
-// measured one untimed, since the phases rewrite the graphs.
+// measured one untimed, since the phases rewrite the graphs; the time measured is the processor
+// time of the phase.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -134,6 +135,13 @@ void RunPhase(EPhase in_phase, PhaseInput& io_rInput, bool in_bBefore) {
     }
 }
 
+// The processor time of this thread: other processes on the machine do not count.
+double ThreadSeconds() {
+    timespec lTime{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &lTime);
+    return static_cast<double>(lTime.tv_sec) + static_cast<double>(lTime.tv_nsec) * 1e-9;
+}
+
 // Larger than the last-level cache.
 constexpr std::size_t kFlushBytes = std::size_t(64) << 20;
 
@@ -160,9 +168,9 @@ void BM_Phase(benchmark::State& io_rState) {
         FlushCaches();
         const std::size_t lBase = gLiveBytes;
         gPeakBytes = lBase;
-        const auto lStart = std::chrono::steady_clock::now();
+        const double lStart = ThreadSeconds();
         RunPhase(Phase, *lItem, false);
-        const double lElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
+        const double lElapsed = ThreadSeconds() - lStart;
         lPeak = std::max(lPeak, gPeakBytes - lBase);
         lSeconds += lElapsed;
         io_rState.SetIterationTime(lElapsed);

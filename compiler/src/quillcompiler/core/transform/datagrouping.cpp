@@ -11,6 +11,9 @@
 namespace quill::compiler::core {
 
 std::int32_t ParameterOptimizer::GroupData(Graph* in_pGraph, SGraphParameterInfo& io_rInfo, bool& out_rChanged) {
+    // No group colour handed out: every datum has colour 0.
+    if (io_rInfo.mNextColor <= kFirstGroupColor)
+        return 0;
     std::vector<std::vector<Data*>> lBuckets(io_rInfo.mNextColor);
     for (const auto& lEntry : in_pGraph->GetContainedData()) {
         const std::uint64_t lColor = lEntry.second->mColor;

@@ -137,8 +137,10 @@ std::int32_t ParameterOptimizer::ClassifyGraph(Graph* in_pGraph) {
     SGraphParameterInfo& lInfo = InfoOf(in_pGraph);
     if (!lInfo.mDirty)
         return 0;
+    // Without callees no datum can get a group colour: every datum ends with colour 0 whatever its
+    // base colour, so one walk does.
     for (const auto& lEntry : in_pGraph->GetContainedData())
-        lEntry.second->mColor = BaseColor(lEntry.second);
+        lEntry.second->mColor = lInfo.mCallees.empty() ? EColor_None : BaseColor(lEntry.second);
     for (ParameterData* lParameter : in_pGraph->GetParameters())
         lParameter->mColor = ParameterColor(lParameter);
 
@@ -172,9 +174,10 @@ std::int32_t ParameterOptimizer::ClassifyGraph(Graph* in_pGraph) {
         lParametersByColor[lParameters[lIndex]->mColor].insert(lIndex);
         lParameters[lIndex]->mColor = EColor_None;
     }
-    for (const auto& lEntry : in_pGraph->GetContainedData())
-        if (lEntry.second->mColor < kFirstGroupColor)
-            lEntry.second->mColor = EColor_None;
+    if (!lInfo.mCallees.empty())
+        for (const auto& lEntry : in_pGraph->GetContainedData())
+            if (lEntry.second->mColor < kFirstGroupColor)
+                lEntry.second->mColor = EColor_None;
     lInfo.mParameterGroups.clear();
     for (auto& [lColor, lIndices] : lParametersByColor)
         if (lIndices.size() > 1)
