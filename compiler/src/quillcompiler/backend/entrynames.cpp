@@ -8,4 +8,18 @@ std::string GetEvaluateFunctionName(bool in_bReadable) { return in_bReadable ? "
 
 std::string GetTermFunctionName(bool in_bReadable) { return in_bReadable ? "Term" : "_TERM"; }
 
+std::string FunctionTypeSuffix(TFUNC in_type, bool in_bReadable) {
+    switch (in_type) {
+    case FUNCTION_TYPE_NONE:
+        return in_bReadable ? "Unknown" : "_UNKNOWN";
+    case FUNCTION_TYPE_INIT:
+        return GetInitFunctionName(in_bReadable);
+    case FUNCTION_TYPE_EVALUATE:
+        return GetEvaluateFunctionName(in_bReadable);
+    case FUNCTION_TYPE_TERM:
+        return GetTermFunctionName(in_bReadable);
+    }
+    return {};
+}
+
 } // namespace quill::compiler::backend

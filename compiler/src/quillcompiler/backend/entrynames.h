@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "quillcompiler/backend/basefunction.h"
+
 namespace quill::compiler::backend {
 
 // Names of a graph's entry functions: "Init", "Evaluate", "Term" when in_bReadable is true,
@@ -10,5 +12,9 @@ namespace quill::compiler::backend {
 std::string GetInitFunctionName(bool in_bReadable);
 std::string GetEvaluateFunctionName(bool in_bReadable);
 std::string GetTermFunctionName(bool in_bReadable);
+
+// The postfix of an entry function of the type: the names above ("_UNKNOWN" / "Unknown" for
+// FUNCTION_TYPE_NONE); empty for a value that is no function type.
+std::string FunctionTypeSuffix(TFUNC in_type, bool in_bReadable);
 
 } // namespace quill::compiler::backend
