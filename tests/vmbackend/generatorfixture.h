@@ -35,6 +35,7 @@ namespace core = quill::compiler::core;
 namespace dm = quill::datamodel;
 using namespace backend::vmbackend;
 using quillvm::Address;
+using quillvm::SDataReq;
 
 inline core::DataID Id(const std::string& in_tag) { return core::DataID(core::sharedstring(in_tag)); }
 
