@@ -123,7 +123,8 @@ TEST_F(GeneratorBinds, AResultBindingIsBoundOnlyWhenTheCalleeUsesItsParameter) {
             Call(lCallee, "make", "Make", {Out("r", Output(lCallee, "result", "Vec2"))});
         core::Graph* lRoot = NewGraph("root" + lSuffix);
         core::BindOperator* lBind = Bind(lRoot, "call", lCallee);
-        Binding(lBind, "result", Datum(lRoot, "value", "Vec2"), false);
+        // The functor's result reaches the datum through its result reference; the binding reads.
+        Binding(lBind, "result", Datum(lRoot, "value", "Vec2"))->SetOptional(true);
         lBind->SetResultBinding(0, T("Vec2").ParsePath("y"));
         Generate(lRoot);
         const auto lRecord = At(Fn("root" + lSuffix, "_EVALUATE"), 1);
