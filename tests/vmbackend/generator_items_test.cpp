@@ -2,10 +2,12 @@
 // leaves them (no middle phases run): solvers, compounds and compounds in compounds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frontend/frontendfixture.h"
+#include "quill/datamodel/libraryloader.h"
 #include "quillcompiler/backend/vmbackend/vmprogram.h"
 #include "vmbackend/programverifier.h"
 
@@ -100,16 +102,6 @@ TEST_F(GeneratedItems, TheTextHeaderNamesTheProgram) {
         << lCompiled->mText;
     EXPECT_EQ(lCompiled->mText.find("Nodes{ second (id=21) } ###"), std::string::npos) << lCompiled->mText;
 }
-
-} // namespace
-} // namespace frontendtest
-
-#include <filesystem>
-
-#include "quill/datamodel/libraryloader.h"
-
-namespace frontendtest {
-namespace {
 
 // The example's items that need none of the middle phases compile as the front end builds them.
 TEST_F(GeneratedItems, ExampleItemsCompileAsTheFrontEndBuildsThem) {
