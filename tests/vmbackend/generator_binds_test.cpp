@@ -262,7 +262,15 @@ TEST_F(GeneratorBinds, ACalleeWithoutTheFunctionOfTheCurrentKindIsAnInternalErro
     lBind->SetTermOnly(true);
     ByteCodeGenerator lGenerator(TargetPlatform(), true, T("Bool"), &mFrontEnd, &mReporter);
     EXPECT_EQ(ErrorOf([&] { lGenerator.Generate(lRoot); }),
-              "internal: The graph of an instance block has no Term function @call__memberData");
+              "internal: The bound graph has no Term function @call");
+    // Without instance blocks the bind finds it out itself.
+    core::Graph* lBare = NewGraph("bare");
+    auto* lBareBind = new core::BindOperator(Id("bare_call"), T("Job"), lBare);
+    Link(lBareBind->GetPorts()[0], new core::ExternalDataReference(Id("callee_ref"), lCallee, lBare));
+    Link(lBareBind->GetPorts()[1], Datum(lBare, "f", "Job"));
+    lBareBind->SetTermOnly(true);
+    ByteCodeGenerator lBareGenerator(TargetPlatform(), true, T("Bool"), &mFrontEnd, &mReporter);
+    EXPECT_EQ(ErrorOf([&] { lBareGenerator.Generate(lBare); }), "internal: The bound graph has no Term function @bare_call");
 }
 
 TEST_F(GeneratorBinds, AControllerBindTargetsTheControllerAndSolvesIt) {
