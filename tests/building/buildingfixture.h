@@ -1,3 +1,4 @@
+// Fixture of the graph building tests: a compile context over a small library and one root graph.
 #pragma once
 
 // A compile context over a small library, one root graph made through it, a front end that names
@@ -56,7 +57,7 @@ inline dm::LibraryResult BuildBuildingLibrary() {
     b.Compound("Shared");
     b.GlobalConstant("Shared", "Int32").Value("3");
     b.Solver("Vec2").Input("in", "Float").Output("out", "Float");
-    b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float");
+    b.Solver("Add").Input("a", "Float").Output("r", "Float");
     b.Solver("Other").Folder("Tools").Input("a", "Float").Output("r", "Float");
     return b.Build();
 }

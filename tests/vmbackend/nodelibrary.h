@@ -1,3 +1,4 @@
+// A small library of nested nodes and the DataIDs the front end gives them, for the VM backend tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ class NodeLibrary {
 public:
     NodeLibrary() {
         dm::LibraryBuilder lBuilder;
-        lBuilder.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add");
+        lBuilder.Solver("Add").Input("a", "Float").Output("r", "Float").Solve("add");
         lBuilder.Compound("Foo").Input("x", "Float").Output("y", "Float").Node(12, "Add", "Add");
         dm::ItemBuilder lMain = lBuilder.Compound("Main");
         lMain.Node(5, "Direct", "Add");

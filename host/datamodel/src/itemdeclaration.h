@@ -1,3 +1,4 @@
+// LibraryBuilder's item declarations: the items and nodes collected before a build.
 #pragma once
 
 // The item declarations a LibraryBuilder collects (internal to the data model).
@@ -20,7 +21,12 @@ struct LibraryBuilder::ItemDeclaration {
         std::optional<ItemType> mFunctionKind;
         std::string mPath;
         std::vector<std::pair<std::string, std::string>> mDefaults;
-        std::vector<std::pair<std::string, std::string>> mPortTypes;
+        struct PortType {
+            std::string mPort;
+            std::string mType;
+            EPortDirection mDirection = EPortDirection::Any;
+        };
+        std::vector<PortType> mPortTypes;
         std::vector<PortSpec> mInputs;
         std::vector<PortSpec> mOutputs;
     };

@@ -1,3 +1,4 @@
+// ItemLibrary: its storage and built-in types, and ItemLibraryAccessor's lookups and names.
 #include "quill/datamodel/itemlibrary.h"
 
 #include "libraryitems.h"
@@ -213,6 +214,13 @@ std::uint32_t ItemLibrary::Impl::InternMemberPort(std::uint32_t in_parent, const
     const std::uint32_t index = AddPort(std::move(member));
     mPorts[in_parent].mMembers.emplace(in_rStep, index);
     return index;
+}
+
+const detail::PortDefault* detail::MemberDefault(const PortDefault* in_pDefault, const PortStep& in_rStep) {
+    if (in_pDefault == nullptr)
+        return nullptr;
+    const auto found = in_pDefault->mMembers.find(in_rStep);
+    return found != in_pDefault->mMembers.end() ? found->second.get() : nullptr;
 }
 
 bool detail::IsFunctionKind(ItemType in_kind) {
