@@ -1,6 +1,7 @@
 // The compiler's own phases, in the table the compile driver runs.
 #include "quillcompiler/compilephases.h"
 
+#include "quillcompiler/backend/vmbackend/vmprogram.h"
 #include "quillcompiler/core/transform/middlephases.h"
 #include "quillcompiler/exceptions.h"
 
@@ -23,7 +24,13 @@ CompilePhases MakeCompilerPhases() {
     lPhases.mOptimizeGraph = lMiddle.mOptimizeGraph;
     lPhases.mSimplifyGraphs = lMiddle.mSimplifyGraphs;
     lPhases.mReplaceSerializeExecuteSolve = lMiddle.mReplaceSerializeExecuteSolve;
-    lPhases.mVMBackend = [](const BackendRequest&) -> std::int32_t { Unavailable("Code generation for the VM"); };
+    lPhases.mVMBackend = [](const BackendRequest& in_rRequest) -> std::int32_t {
+        return backend::vmbackend::CompileVMProgram(in_rRequest.mRoot, *in_rRequest.mBoolType, *in_rRequest.mPlatform,
+                                                    *in_rRequest.mSettings, in_rRequest.mFrontEnd,
+                                                    in_rRequest.mReporter, *in_rRequest.mFirstUID,
+                                                    *in_rRequest.mSecondUID, *in_rRequest.mStorage,
+                                                    *in_rRequest.mDatabase);
+    };
     lPhases.mCppBackend = [](const BackendRequest&) -> std::int32_t { Unavailable("Code generation for C++"); };
     return lPhases;
 }
