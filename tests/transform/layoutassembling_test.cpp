@@ -81,18 +81,19 @@ TEST_F(LayoutAssemblingTest, SecondDatumFetchesFromTheFirst) {
     EXPECT_EQ(Fetches(), 1u);
 }
 
-// A solver input made of whole parts from data that are read elsewhere too: with two parts it
-// reads each where it lies, with three it gets a temporary filled by fetches.
+// A solver input made of whole parts from data that are read elsewhere too gets a temporary
+// filled by fetches, with two parts as with three: a backend passes a solver one datum per port.
 TEST_F(LayoutAssemblingTest, SolverInputFromWholeParts) {
     struct Case {
         const char* mType;
         std::vector<const char*> mMembers;
-        const char* mInputAccesses;
-        std::size_t mFetches;
+        const char* mTemporary;
     };
     const Case lCases[] = {
-        {"Vec2", {"x", "y"}, "", 2},
-        {"BAC", {"b", "a", "c"}, "solverin__temp__", 6},
+        {"Vec2", {"x", "y"}, "solverin__temp__x__fetch__.write@x | solverin__temp__y__fetch__.write@y | solver.in@*"},
+        {"BAC", {"b", "a", "c"},
+         "solverin__temp__a__fetch__.write@a | solverin__temp__b__fetch__.write@b | "
+         "solverin__temp__c__fetch__.write@c | solver.in@*"},
     };
     for (const Case& lCase : lCases) {
         SCOPED_TRACE(lCase.mType);
@@ -100,35 +101,21 @@ TEST_F(LayoutAssemblingTest, SolverInputFromWholeParts) {
         SetUp();
         const std::string lMemberType = lCase.mMembers.size() == 2 ? "Float" : "Int32";
         core::Data* lPacked = MakeData("packed", lCase.mType);
-        std::vector<core::ParameterData*> lParts;
         for (const char* lMember : lCase.mMembers) {
             core::ParameterData* lPart = Input(lMember, lMemberType);
             core::ParameterData* lEcho = Output("echo", lMemberType);
             Copy("toecho", lPart, lEcho, lMemberType);
             Copy("topacked", lPart, lPacked, lMemberType, "*", lMember);
-            lParts.push_back(lPart);
         }
         core::CallSolverOperator* lSolver = Solver("solver", "solve", {In("in", lCase.mType), Out("out", "Float")});
         link(lSolver, "in", lPacked);
         link(lSolver, "out", Output("y", "Float"));
         Optimize();
         const core::OperatorPort* lPort = PortOf(lSolver, "in");
-        if (lCase.mMembers.size() == 2) {
-            ASSERT_EQ(lPort->size(), 2u);
-            for (std::size_t i = 0; i < 2; ++i) {
-                const core::Connector* lConnector = *std::next(lPort->begin(), static_cast<std::ptrdiff_t>(i));
-                EXPECT_EQ(lConnector->GetPath().ToString(), lCase.mMembers[i]);
-                EXPECT_EQ(static_cast<const core::OperatorConnector*>(lConnector)->GetData(), lParts[i]);
-                EXPECT_EQ(lParts[i]->begin().operator*()->GetOppositeConnector(), lConnector);
-            }
-        } else {
-            ASSERT_EQ(lPort->size(), 1u);
-            EXPECT_EQ(Tag(lPort->GetConnectedData()), lCase.mInputAccesses);
-            EXPECT_EQ(Connectors(lPort->GetConnectedData()),
-                      "solverin__temp__a__fetch__.write@a | solverin__temp__b__fetch__.write@b | "
-                      "solverin__temp__c__fetch__.write@c | solver.in@*");
-        }
-        EXPECT_EQ(Fetches(), lCase.mFetches);
+        ASSERT_EQ(lPort->size(), 1u);
+        EXPECT_EQ(Tag(lPort->GetConnectedData()), "solverin__temp__");
+        EXPECT_EQ(Connectors(lPort->GetConnectedData()), lCase.mTemporary);
+        EXPECT_EQ(Fetches(), 2 * lCase.mMembers.size());
     }
 }
 

@@ -13,7 +13,6 @@
 
 #include "quillcompiler/core/analysis/payloadmasks.h"
 #include "quillcompiler/core/analysis/portorder.h"
-#include "quillcompiler/core/graph/callsolveroperator.h"
 #include "quillcompiler/core/graph/connection.h"
 #include "quillcompiler/core/graph/connector.h"
 #include "quillcompiler/core/graph/copies.h"
@@ -84,22 +83,6 @@ bool ProcessedBefore(const PortCandidate& in_rA, const PortCandidate& in_rB) {
     return in_rA.mPort->GetName() < in_rB.mPort->GetName();
 }
 
-// The ratio test of a solver input with at most the limit of entries: true when it should read
-// its parts directly (they mostly need fetches anyway and together make the whole value).
-bool ReadsPartsDirectly(const OperatorPort* in_pPort, const DataDependencyMask& in_rLayout) {
-    std::size_t lFetches = 0;
-    Mask lPaths(in_pPort->GetType());
-    for (const auto& [lPath, lItem] : in_rLayout) {
-        if (lItem.mSource == nullptr)
-            return false;
-        if (!IsWhole(lItem) || !lItem.mSource->empty())
-            ++lFetches;
-        lPaths.Add(lPath);
-    }
-    lPaths.Simplify();
-    return static_cast<double>(lFetches) > 0.1 * static_cast<double>(in_rLayout.size()) && lPaths.IsWhole();
-}
-
 void AssemblePort(Graph& io_rGraph, const PortDependencyMap& in_rLayouts, const PortCandidate& in_rCandidate) {
     OperatorPort* lPort = in_rCandidate.mPort;
     const DataDependencyMask& lLayout = *in_rCandidate.mLayout;
@@ -115,10 +98,10 @@ void AssemblePort(Graph& io_rGraph, const PortDependencyMap& in_rLayouts, const 
             ReadFromSource(lPort, TypePath::kRootPath, lSource, TypePath::kRootPath);
             return;
         }
-    } else if (lInput && lLayout.size() <= HARDCODED_ASSEMBLING_LIMIT && IsA<CallSolverOperator>(lPort->GetOperator()) &&
-               ReadsPartsDirectly(lPort, lLayout)) {
-        return;
     }
+    // A solver input made of parts also gets a temporary: the backends pass a solver one datum
+    // per port (the VM one address, C++ one variable), so a port reading parts where they lie
+    // would lose all but its first part.
     auto* lTemporary = new Data(PortItemName(lPort, "__temp__"), lPort->GetType(), &io_rGraph);
     AssembleData(in_rLayouts, lTemporary, lLayout, TypePath::kRootPath, lTemporary->end());
     Connection::Connect(new Connection(), lPort, lTemporary);

@@ -34,10 +34,12 @@ void RemoveWriteOnlyPortions(PortDependencyMap& io_rLayouts);
 // producers that pass a whole value on in place, each written into the datum it starts from.
 void AssembleDataLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts);
 // Operator ports with a layout, inputs before producers, each list from the most whole sources
-// down; then one output datum per producer that a layout names and nothing connects yet.
+// down: an input whose one whole source is stored already reads it there, every other port gets a
+// temporary assembled from its layout. Then one output datum per producer that a layout names and
+// nothing connects yet.
 void AssemblePortLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts);
-// The partial sources of every layout, fetched where the port or datum reads them; ports left
-// unconnected read each part where it lies.
+// The partial sources of every layout, fetched where the port or datum reads them; a port still
+// unconnected (none is, after the step before) would read each part where it lies.
 void ConnectPortSources(Graph& io_rGraph, PortDependencyMap& io_rLayouts);
 // A temporary for every port still without connection, operators in DataID order.
 void ConnectUnconnectedPorts(Graph& io_rGraph);
