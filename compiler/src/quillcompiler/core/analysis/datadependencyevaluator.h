@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include "quillcompiler/core/analysis/baseevaluator.h"
 #include "quillcompiler/core/analysis/datadependencyitem.h"
@@ -44,9 +45,16 @@ private:
     // The level of a copy: that of what it copies, kept to initialisation at that level.
     std::uint32_t EvaluateCopy(Payloads& io_rPayloads);
     std::uint32_t EvaluateComputation(Operator* in_pOperator, Payloads& io_rPayloads);
+    // The parts of member data that an operator running on every evaluation writes: what an
+    // initialisation writes there holds for the first evaluation only.
+    void CollectStateWrittenOnEveryEvaluation(const Graph* in_pGraph);
+    // The values an operator visited at initialisation writes into such parts are variable.
+    void MarkStateWrittenAtInitialisation(const Operator* in_pOperator, Payloads& io_rPayloads);
 
     PortDependencyMap mPortDependencies;
     OperatorLevelMap mOperatorLevels;
+    // Looked up by identity only.
+    std::unordered_map<const Data*, Mask> mStateWrittenOnEveryEvaluation;
     MapFinger<PortDependencyMap> mPortFinger;
     MapFinger<OperatorLevelMap> mOperatorFinger;
 };
