@@ -85,7 +85,8 @@ protected:
 
     // What must hold after every phase: no connection between graphs, no operator both init-only
     // and term-only, binding i of every call feeds parameter i of its graph, and (after
-    // optimisation) no unconnected operator port.
+    // optimisation) no unconnected operator port but optional reading ones left out where the
+    // graph was built.
     static void ExpectWellFormed(core::Graph* in_pRoot, bool in_bAllPortsConnected) {
         for (core::Graph* lGraph : GraphsOf(in_pRoot)) {
             const std::string lName = graphtest::Tag(lGraph) + " " + std::string(lGraph->GetName().GetFrontEndTag());
@@ -97,7 +98,8 @@ protected:
                 EXPECT_FALSE(lOperator->IsInitOnly() && lOperator->IsTermOnly()) << frontendtest::TagOf(lOperator);
                 if (in_bAllPortsConnected) {
                     for (const core::OperatorPort* lPort : lOperator->GetPorts())
-                        EXPECT_FALSE(lPort->empty()) << frontendtest::TagOf(lOperator) << "." << lPort->GetName();
+                        EXPECT_TRUE(!lPort->empty() || (lPort->IsOptional() && lPort->GetReadLevel() != 0))
+                            << frontendtest::TagOf(lOperator) << "." << lPort->GetName();
                 }
                 const auto* lBind = core::AsA<core::BindOperator>(lData);
                 if (lBind == nullptr || lBind->IsControllerFlagSet() || lBind->GetBoundGraph() == nullptr)

@@ -32,7 +32,7 @@ protected:
         link(lOperator, "out", in_pTo);
         return lOperator;
     }
-    // No operator port is left unconnected, and the graph is valid.
+    // No operator port is left unconnected but optional reading ones, and the graph is valid.
     void ExpectAssembled(core::Graph* in_pGraph) {
         ExpectValid(in_pGraph);
         for (const auto& [lName, lData] : in_pGraph->GetContainedData()) {
@@ -41,7 +41,8 @@ protected:
                 continue;
             EXPECT_FALSE(lOperator->IsInitOnly() && lOperator->IsTermOnly()) << Tag(lOperator);
             for (const core::OperatorPort* lPort : lOperator->GetPorts())
-                EXPECT_FALSE(lPort->empty()) << Tag(lOperator) << "." << lPort->GetName();
+                EXPECT_TRUE(!lPort->empty() || (lPort->IsOptional() && lPort->GetReadLevel() != 0))
+                    << Tag(lOperator) << "." << lPort->GetName();
         }
     }
 };
@@ -169,6 +170,24 @@ TEST_F(GraphOptimizerTest, PlainChain) {
               "first_4: \n"
               "second_5: \n"
               "secondin__temp___6: first.out@* | second.in@*\n");
+    ExpectAssembled(G());
+}
+
+// A call without memory blocks (as the front end makes for root adaptors) keeps its optional
+// reading ports unconnected; its unread outputs get temporaries.
+TEST_F(GraphOptimizerTest, CallWithoutMemoryBlocks) {
+    core::Graph* lBound = NewGraph("b");
+    core::ParameterData* lInner = Input("x", "Float", lBound);
+    link(MakeOperator("use", {In("in", "Float")}, lBound), "in", lInner);
+    auto* lBind = new core::BindOperator(Id("bind"), T("Fn"), G());
+    lBind->AppendPort(MakePort(In("x", "Float")));
+    link(lBind, "compound", new core::ExternalDataReference(Id("ref"), lBound, G()));
+    link(lBind, "x", Input("outerx", "Float"));
+    ASSERT_EQ(Optimize(), 0);
+    EXPECT_TRUE(PortOf(lBind, "memberdata")->empty());
+    EXPECT_TRUE(PortOf(lBind, "weaklyconstant")->empty());
+    EXPECT_EQ(Tag(PortOf(lBind, "debugdata")->GetConnectedData()), "binddebugdata__temp__");
+    EXPECT_EQ(Tag(PortOf(lBind, "functor")->GetConnectedData()), "bindfunctor__temp__");
     ExpectAssembled(G());
 }
 

@@ -25,7 +25,8 @@ protected:
             if (lOperator == nullptr)
                 continue;
             for (const core::OperatorPort* lPort : lOperator->GetPorts())
-                EXPECT_FALSE(lPort->empty()) << Tag(lOperator) << "." << lPort->GetName();
+                EXPECT_TRUE(!lPort->empty() || (lPort->IsOptional() && lPort->GetReadLevel() != 0))
+                    << Tag(lOperator) << "." << lPort->GetName();
         }
     }
     core::CopyOperator* Copy(const char* in_pName, core::Data* in_pFrom, core::Data* in_pTo,

@@ -68,6 +68,13 @@ void ReadFromSource(OperatorPort* io_pPort, const TypePath& in_rPortPath, Port* 
 // one), whose value other readers share.
 bool MayBeWrittenInPlace(const Data* in_pData) { return in_pData->GetThirdAccessLevel() == EAccessLevel_None; }
 
+// An optional port that reads and is still unconnected was left out where the graph was built
+// (a call without memory blocks, for example): nothing gives it a value, and a temporary would
+// be read before anything wrote it.
+bool IsLeftOut(const OperatorPort* in_pPort) {
+    return in_pPort->IsOptional() && in_pPort->GetReadLevel() != EAccessLevel_None;
+}
+
 struct PortCandidate {
     OperatorPort* mPort;
     const DataDependencyMask* mLayout;
@@ -310,7 +317,7 @@ void ConnectUnconnectedPorts(Graph& io_rGraph) {
             lOperators.push_back(lOperator);
     for (Operator* lOperator : lOperators)
         for (OperatorPort* lPort : lOperator->GetPorts())
-            if (lPort->empty())
+            if (lPort->empty() && !IsLeftOut(lPort))
                 ConnectNewDatum(io_rGraph, lPort, "__temp__");
 }
 

@@ -21,8 +21,9 @@ constexpr std::size_t HARDCODED_ASSEMBLING_LIMIT = 2;
 // dependency evaluation, in which assembling stores the layouts of the caches it makes): a producer
 // writes straight where its value is needed when it can, values already stored elsewhere are
 // fetched by copies, values known at initialisation that later evaluations read are cached in
-// member data, and every port left over gets a temporary. RemoveWriteOnlyPortions, then the four
-// steps below, in order. Broken layouts raise std::runtime_error with the failed condition.
+// member data, and every port left over but an optional reading one gets a temporary.
+// RemoveWriteOnlyPortions, then the four steps below, in order. Broken layouts raise
+// std::runtime_error with the failed condition.
 void AssembleLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts);
 
 // A port's layout is what it reads and passes on: the portion it only writes (which the
@@ -41,7 +42,8 @@ void AssemblePortLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts);
 // The partial sources of every layout, fetched where the port or datum reads them; a port still
 // unconnected (none is, after the step before) would read each part where it lies.
 void ConnectPortSources(Graph& io_rGraph, PortDependencyMap& io_rLayouts);
-// A temporary for every port still without connection, operators in DataID order.
+// A temporary for every port still without connection, operators in DataID order, except an
+// optional port that reads: it was left out where the graph was built, and stays so.
 void ConnectUnconnectedPorts(Graph& io_rGraph);
 
 // Connects the whole sources of the layout into the target at in_rPrefix + their paths, before
