@@ -1,3 +1,4 @@
+// Runs the quillc tool of this build tree for the tests and collects its exit code and output.
 #pragma once
 
 // Runs the quillc tool of the same build tree (tools/quillc/quillc beside tests/) and collects its

@@ -1,3 +1,4 @@
+// Tests of the order of a datum's connections: what each access waits for, up to and past 64 of them.
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// Tests of the pull-dependency evaluation: the call groups it forms, their parents and split operators.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of the resource-dependency evaluation: the resources each port and operator need per sub-path.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of the SIMD-context evaluation: the contexts that container accesses open and fills close.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Fixture of the SIMD-context, resource and pull-dependency evaluation tests.
 #pragma once
 
 // Helpers of the SIMD-context, resource and pull-dependency evaluation tests: an execution

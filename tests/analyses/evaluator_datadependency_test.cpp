@@ -1,3 +1,4 @@
+// Tests of the data-dependency evaluation: the source and level of every portion a port reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>

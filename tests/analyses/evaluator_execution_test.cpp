@@ -1,3 +1,4 @@
+// Tests of the execution evaluation: the conditions of operators and of the portions they write.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of the evaluator framework through a logging evaluator: passes per level, visits and updates.
 #include <gtest/gtest.h>
 
 #include <functional>

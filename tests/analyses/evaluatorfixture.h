@@ -1,3 +1,4 @@
+// Fixture of the evaluator tests: payload masks as texts and connections at sub-paths.
 #pragma once
 
 // Helpers of the evaluator tests: payload masks as texts ("{a.x:3, b:1}"), masks from texts, and

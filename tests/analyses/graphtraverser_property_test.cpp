@@ -1,3 +1,4 @@
+// Property test of the graph traverser: random acyclic graphs visit each operator once, in access order.
 #include <gtest/gtest.h>
 
 #include <algorithm>

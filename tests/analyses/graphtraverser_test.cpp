@@ -1,3 +1,4 @@
+// Tests of the graph traverser: walks both ways, locks, nested walks, cycles and misuse.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of condition, resource and connection masks: merging, folding and the operations all share.
 #include <gtest/gtest.h>
 
 #include <functional>

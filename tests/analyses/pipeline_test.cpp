@@ -1,3 +1,4 @@
+// Tests of the evaluations run in sequence, in the compiler's orders, over small graphs.
 #include <gtest/gtest.h>
 
 #include <exception>

@@ -1,3 +1,4 @@
+// Fixture of the traversal tests: a traverser that logs its hooks, and a second graph for nested walks.
 #pragma once
 
 // A traverser that logs its hook calls as short lines ("activate a", "release d:a.x", "take

@@ -1,3 +1,4 @@
+// Tests of the CRC-32 of the binaries: its table, its start value and its continuation over ranges.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of DataStorage: chunk alignment, padding and growth, appends, size limits and transfers.
 #include <gtest/gtest.h>
 
 #include <cstdint>

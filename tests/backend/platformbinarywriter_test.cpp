@@ -1,3 +1,4 @@
+// Tests of the platform binary writer: the platform it describes, its offsets, a missing data model.
 #include <gtest/gtest.h>
 
 #include <cstring>

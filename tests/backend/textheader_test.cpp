@@ -1,3 +1,4 @@
+// Tests of the text header that opens a binary, and of the repository and functions it lists.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of the graph builders: calls, path lists, bind and special operators, constants, signatures.
 #include "building/buildingfixture.h"
 #include "quillcompiler/core/graph/constants.h"
 #include "quillcompiler/core/graph/copies.h"

@@ -1,3 +1,4 @@
+// Fixture of the graph building tests: a compile context over a small library and one root graph.
 #pragma once
 
 // A compile context over a small library, one root graph made through it, a front end that names

@@ -1,3 +1,4 @@
+// Tests of the compile context: items by name and kind, its cache of names, types and the type table.
 #include <set>
 #include <string>
 

@@ -1,3 +1,4 @@
+// Tests of connecting ports and adding copies: insertion places, type checks, messages and masks.
 #include "building/buildingfixture.h"
 #include "quillcompiler/core/graph/copies.h"
 #include "quillcompiler/core/graph/portconnection.h"

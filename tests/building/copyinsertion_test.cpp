@@ -1,3 +1,4 @@
+// Tests of inserting copy operators into a graph: one copy, or one per portion of a mask.
 #include <stdexcept>
 #include <string>
 #include <vector>

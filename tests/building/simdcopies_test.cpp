@@ -1,3 +1,4 @@
+// Tests of copies between containers and their elements through SIMD scope converters and temporaries.
 #include "building/buildingfixture.h"
 #include "quillcompiler/core/graph/copies.h"
 

@@ -1,3 +1,4 @@
+// Tests of type compatibility of an access with a datum: IsA, references, containers and functors.
 #include "building/buildingfixture.h"
 #include "quillcompiler/core/values/typecompatibility.h"
 

@@ -1,3 +1,4 @@
+// Tests of the check that every datum is written before it is read, graph by graph, with its messages.
 #include "building/buildingfixture.h"
 #include "quillcompiler/core/graph/copies.h"
 #include "quillcompiler/core/graph/operatorbuilders.h"

@@ -1,3 +1,4 @@
+// Fixture of the call-group tests: a group graph, short names of resources and settings, invariant checks.
 #pragma once
 
 // A call-group graph over the operator-kind fixture, with helpers that name resources, records

@@ -1,3 +1,4 @@
+// Tests of the call-group graph: group names, parent key counts, records, operator index and group sets.
 #include <gtest/gtest.h>
 
 #include <string>

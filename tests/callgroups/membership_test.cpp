@@ -1,3 +1,4 @@
+// Tests of call-group membership: operators, children and preconditions joining, leaving and merging.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the resource keys of call groups: adding, removing, holding and retiring functor arguments.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of call-group settings: rebuilding, propagating, compacting, unique bindings and compatibility.
 #include <gtest/gtest.h>
 
 #include <string>

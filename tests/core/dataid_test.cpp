@@ -1,3 +1,4 @@
+// Tests of DataID and its elements: order, equality, postfixes, appended elements, broken preconditions.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Helpers of the DataID tests: a peer into DataID's stack-level lookup, and small LibRefs and ids.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of DataValue: undefined values, order across types and databases, and binary forms.
 #include <gtest/gtest.h>
 
 #include <cstring>

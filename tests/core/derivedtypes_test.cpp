@@ -1,3 +1,4 @@
+// Tests of derived types: functors with resource parameters, struct, array and conversion types.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the error reporters and the compiler's exception classes.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -46,12 +47,26 @@ TEST(ErrorReporter, StringFormReachesTheCStringFormWithTheSameLevelAndText) {
     EXPECT_EQ(static_cast<int>(ErrorReporter::ELevel_Warning), 2);
 }
 
-TEST(ErrorReporter, EmptyReporterTakesBothForms) {
+// A reporter built on the empty one, overriding its C-string form as a host's would.
+class CountingEmptyReporter : public EmptyErrorReporter {
+public:
+    using EmptyErrorReporter::Report;
+    void Report(ELevel, const char*) override { ++mCount; }
+    int mCount = 0;
+};
+
+TEST(ErrorReporter, EmptyReporterDropsBothFormsAndKeepsTheStringFormForwarding) {
     EmptyErrorReporter lEmpty;
-    lEmpty.Report(ErrorReporter::ELevel_Error, "dropped");
-    lEmpty.Report(ErrorReporter::ELevel_Error, std::string("dropped"));
     ErrorReporter& lReporter = lEmpty;
+    // Dropped without being read, a null text included.
+    lReporter.Report(ErrorReporter::ELevel_Error, static_cast<const char*>(nullptr));
     lReporter.Report(ErrorReporter::ELevel_Warning, std::string("dropped"));
+    // The string form is not swallowed on the way: it still reaches an override of the C form.
+    CountingEmptyReporter lCounting;
+    ErrorReporter& lBase = lCounting;
+    lBase.Report(ErrorReporter::ELevel_Warning, std::string("counted"));
+    lBase.Report(ErrorReporter::ELevel_Error, "counted");
+    EXPECT_EQ(lCounting.mCount, 2);
 }
 
 static_assert(std::is_base_of_v<Exception, CompilerError> && std::is_base_of_v<Exception, InternalError> &&

@@ -1,3 +1,4 @@
+// Tests of FrontEndDataID: validity, postfix appending, order and assignment.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

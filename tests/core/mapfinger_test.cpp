@@ -1,3 +1,4 @@
+// Tests of the map fingers and of lower-bound look-ups near the ends, against the standard answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of masks of type paths: adding, finding, expanding, merging, subtracting, simplifying, errors.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Helpers that write masks and payload masks as short texts and read them back.
 #pragma once
 
 // Masks as short texts: "{a.x, b}" lists the paths in mask order, "(root)" is the root path and

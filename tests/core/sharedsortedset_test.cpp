@@ -1,3 +1,4 @@
+// Tests of shared sorted sets: one body per content, shared runs, pool lifetime, checked against std::set.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,3 +1,4 @@
+// Tests of sharedstring: shared and fresh string data, appending, concatenation and order.
 #include <gtest/gtest.h>
 
 #include <cstring>

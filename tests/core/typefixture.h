@@ -1,3 +1,4 @@
+// Fixture of the type, path and mask tests: one small library and a type table over it.
 #pragma once
 
 #include <gtest/gtest.h>

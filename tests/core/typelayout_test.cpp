@@ -1,3 +1,4 @@
+// Tests of type layout: sizes, alignments, path offsets, property prefixes and sub-path collection.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of type paths: parsing, order, printing, appending across types, copy-on-write, length limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>

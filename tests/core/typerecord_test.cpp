@@ -1,3 +1,4 @@
+// Tests of type records: elements, member paths, flags, equality, IsA, containers and cyclic types.
 #include <gtest/gtest.h>
 
 #include <string>

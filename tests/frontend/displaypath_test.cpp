@@ -1,3 +1,4 @@
+// Tests of display paths: the names of nodes, compounds and DataIDs that messages show.
 #include <stdexcept>
 #include <string>
 

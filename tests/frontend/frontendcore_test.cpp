@@ -1,3 +1,4 @@
+// Tests of the front end's core: interface parameters and errors, roots of no function, loopback copies.
 #include <string>
 #include <vector>
 

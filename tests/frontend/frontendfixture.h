@@ -1,3 +1,4 @@
+// Fixture of the front-end tests: a compile context and front end over a built library, graph probes.
 #pragma once
 
 // A compile context and a front end over a library made by a LibraryBuilder, a reporter that

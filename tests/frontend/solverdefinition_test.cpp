@@ -1,3 +1,4 @@
+// Tests of solver definitions: signatures parsed into masks, and solver call graphs built and validated.
 #include <algorithm>
 #include <string>
 #include <vector>

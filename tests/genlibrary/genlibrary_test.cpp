@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,6 +77,11 @@ struct ShapeCase {
     std::size_t mNodes;
     std::size_t mGraphs; // graphs built: one per compound
 };
+
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const ShapeCase& in_rCase, std::ostream* out_pStream) {
+    *out_pStream << gen::ShapeName(in_rCase.mShape) << ' ' << in_rCase.mNodes;
+}
 
 class GeneratedShapes : public ::testing::TestWithParam<ShapeCase> {};
 

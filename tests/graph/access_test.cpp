@@ -1,3 +1,4 @@
+// Tests of data access: external access per data kind, flags, parameter copies, port levels and masks.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of bind operators: binding bookkeeping, precondition ports, bound graphs, memory ports, clones.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of connector lists: inserting, erasing, moving and splitting connections, and earlier writes.
 #include <gtest/gtest.h>
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// Tests of Graph: contained data, parameters, unique DataIDs, deep copies, clearing, constant order.
 #include <gtest/gtest.h>
 
 #include <map>

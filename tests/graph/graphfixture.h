@@ -1,3 +1,4 @@
+// Fixture that builds small core graphs over the type library and prints connector lists as one line.
 #pragma once
 
 // Builds small core graphs in a few lines over the real constructors, and prints a datum's

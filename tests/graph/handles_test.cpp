@@ -1,3 +1,4 @@
+// Tests of graph handles: null handles, one identity across levels, and port handles.
 #include <gtest/gtest.h>
 
 #include <type_traits>

@@ -1,3 +1,4 @@
+// Tests of the hashes of data, ports, operators and graphs, spelled out byte by byte.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// Tests of Operator: joining its owner, port management, execution flags, copies and completeness.
 #include <gtest/gtest.h>
 
 #include <memory>

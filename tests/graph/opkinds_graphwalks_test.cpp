@@ -1,3 +1,4 @@
+// Tests of the walks through bind operators: bound graphs collected, binding cycles, binders found.
 #include <gtest/gtest.h>
 
 #include <list>

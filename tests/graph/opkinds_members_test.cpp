@@ -1,3 +1,4 @@
+// Tests of the members of the operator kinds: construction checks, cases, arguments and signatures.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of every operator kind: fixed ports in order, properties, class identity and clones.
 #include <gtest/gtest.h>
 
 #include <functional>

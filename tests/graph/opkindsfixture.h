@@ -1,3 +1,4 @@
+// Fixture of the operator-kind tests: port lists as texts, functor types and root-path connections.
 #pragma once
 
 #include <gtest/gtest.h>

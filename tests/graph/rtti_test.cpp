@@ -1,3 +1,4 @@
+// Tests of the core graph's class identities: IsA, AsA and the class-id names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -80,7 +81,14 @@ TEST_F(RttiTest, ClassIdsAreOnePerClassAndNamed) {
     EXPECT_STREQ(Port::GetStaticClassId().GetName(), "quill::compiler::core::Port");
     EXPECT_STREQ(Graph::GetStaticClassId().GetName(), "quill::compiler::core::Graph");
     EXPECT_STREQ(OperatorConnector::GetStaticClassId().GetName(), "quill::compiler::core::OperatorConnector");
-    EXPECT_EQ(&Data::GetStaticClassId(), &Data::GetStaticClassId());
+    // The three whole-access port kinds share one template but each has its own id and name.
+    EXPECT_STREQ(OperatorInputPort::GetStaticClassId().GetName(), "quill::compiler::core::OperatorInputPort");
+    EXPECT_STREQ(OperatorOutputPort::GetStaticClassId().GetName(), "quill::compiler::core::OperatorOutputPort");
+    EXPECT_STREQ(OperatorInputOutputPort::GetStaticClassId().GetName(),
+                 "quill::compiler::core::OperatorInputOutputPort");
+    EXPECT_FALSE(OperatorInputPort::GetStaticClassId() == OperatorOutputPort::GetStaticClassId());
+    EXPECT_FALSE(OperatorInputPort::GetStaticClassId() == OperatorInputOutputPort::GetStaticClassId());
+    EXPECT_FALSE(OperatorOutputPort::GetStaticClassId() == OperatorInputOutputPort::GetStaticClassId());
     EXPECT_FALSE(Data::GetStaticClassId() == ConstantData::GetStaticClassId());
     // Equality is by identity: an id with an equal text is another id.
     static const char kText[] = "quill::compiler::core::Data";

@@ -1,3 +1,4 @@
+// Tests of the library builder: types that refer to each other, bad declarations, cycles, nesting limits.
 #include <gtest/gtest.h>
 
 #include <functional>

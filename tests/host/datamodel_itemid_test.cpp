@@ -1,3 +1,4 @@
+// Tests of ItemID: UID texts parsed and printed, malformed texts, the kind and the order.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the item accessors of a library: nodes, ports, defaults, connections, LibRefs and solvers.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of loading items from library files: the examples, malformed items, names per kind.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Tests of LibRef: independent copies, order and its identifier text.
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Tests of the library loader: the examples, unreadable files, malformed libraries, bad JSON, limits.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Fixture of the data model type tests: a small library with one type of every form.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the data model's types: descriptors, layouts, IsA, views, find-or-create, UIDs and values.
 #include <gtest/gtest.h>
 
 #include <cstring>

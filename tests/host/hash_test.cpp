@@ -1,3 +1,4 @@
+// Tests of the runtime hashes: MurmurHash2 reference values, optional case folding, GUID spelling.
 #include <gtest/gtest.h>
 
 #include <cstring>

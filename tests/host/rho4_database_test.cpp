@@ -1,3 +1,4 @@
+// Tests of the value database: built-in and defined types, bad definitions, limits, and its manager.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of DbObjectId: texts parsed and printed, malformed and short texts, order and built-in ids.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,4 @@
+// Tests of value layouts: built-in types, classes, platform overrides and overflowing layouts.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of the reference-counting pointer: copies, casts, reset order and null pointees.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Helpers of the value database tests: reporting off for a scope, test type ids and value setters.
 #pragma once
 
 #include <cstdint>

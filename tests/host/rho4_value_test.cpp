@@ -1,3 +1,4 @@
+// Tests of the value database's values: defaults, comparison, order, handles, clones, setters, visits.
 #include <gtest/gtest.h>
 
 #include <cmath>

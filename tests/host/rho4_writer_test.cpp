@@ -1,3 +1,4 @@
+// Tests of the binary writer of values: byte orders, arrays, platform overrides, container and misuse.
 #include <gtest/gtest.h>
 
 #include <cstring>

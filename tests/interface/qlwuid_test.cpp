@@ -1,3 +1,4 @@
+// Tests of QlwUID: text round trips, numeric forms, validation, unvalidated parsing, null UIDs, order.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the platform, target language, target platform and optimisation settings.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of the compiler version and of the backend version of each binary kind.
 #include <gtest/gtest.h>
 
 #include <cstdint>

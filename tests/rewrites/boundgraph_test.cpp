@@ -1,3 +1,4 @@
+// Tests of packing operators into a bound graph: moved and split data, resources, term calls, result.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of merging compound calls into their caller: fetch and return copies, shared compounds, flags.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Tests of copy forwarding: which writers and readers of a copied portion move to the other datum.
 #include "quillcompiler/core/graph/copyforwarding.h"
 #include "quillcompiler/core/graph/copies.h"
 #include "rewritesfixture.h"

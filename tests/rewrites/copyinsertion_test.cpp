@@ -1,3 +1,4 @@
+// Tests of portion copies inserted between two data of the rewrite fixture's graph.
 #include "quillcompiler/core/graph/copies.h"
 #include "rewritesfixture.h"
 

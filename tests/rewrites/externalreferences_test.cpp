@@ -1,3 +1,4 @@
+// Tests of replacing the packed accesses of a datum with one external reference.
 #include <string>
 
 #include "quillcompiler/core/graph/externalreferences.h"

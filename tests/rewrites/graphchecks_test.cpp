@@ -1,3 +1,4 @@
+// Tests of the check that finds a connection between a bound graph and its outer graph.
 #include "rewritesfixture.h"
 
 namespace rewritestest {

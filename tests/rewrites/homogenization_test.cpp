@@ -1,3 +1,4 @@
+// Tests of splitting a datum shared by a bound graph and its outer graph: copies, references, temporaries.
 #include <string>
 
 #include "quillcompiler/core/graph/externaldatareference.h"

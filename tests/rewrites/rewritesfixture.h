@@ -1,3 +1,4 @@
+// Fixture of the rewrite tests: a graph holding a bound graph and the bind operator that calls it.
 #pragma once
 
 // A graph G holding a bound graph B and the bind operator P that calls it, for the rewrites that

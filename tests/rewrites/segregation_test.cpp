@@ -1,3 +1,4 @@
+// Tests of gathering a datum's packed accesses into runs, the portions around them, and connector moves.
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct SegregationCase {
     const char* mFirstRun;
     const char* mSecondRun;
 };
+
+// Test names show the case's title, not the bytes of the parameter.
+void PrintTo(const SegregationCase& in_rCase, std::ostream* out_pStream) { *out_pStream << in_rCase.mTitle; }
 
 class SegregationTest : public RewritesFixture, public ::testing::WithParamInterface<SegregationCase> {
 protected:

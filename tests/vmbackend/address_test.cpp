@@ -1,3 +1,4 @@
+// Tests of VM addresses: register kind and offset, wrapping addition, order and printing.
 #include <gtest/gtest.h>
 
 #include <cstdint>

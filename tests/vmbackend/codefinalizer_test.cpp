@@ -1,3 +1,4 @@
+// Tests of finishing a function's code: dropped jumps, displacements, merged moves, job name offsets.
 #include <gtest/gtest.h>
 
 #include <cstdint>

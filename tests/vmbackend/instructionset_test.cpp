@@ -1,3 +1,4 @@
+// Tests of the VM instruction set per opcode: sizes, address operands, byte swapping and fields.
 #include <gtest/gtest.h>
 
 #include <algorithm>

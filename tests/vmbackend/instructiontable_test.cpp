@@ -1,3 +1,4 @@
+// Tests of the instruction table: bind layout, appending, removing, prepending, serializing, views.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of IntervalSet: merging inserts, masking, subtraction, checked against a set of points.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of the memory compiler: blocks placed per register, shared temporaries, limits and addresses.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of move merging: block and strided moves, kept dependencies, same effect on a simulated memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A small library of nested nodes and the DataIDs the front end gives them, for the VM backend tests.
 #pragma once
 
 #include <gtest/gtest.h>

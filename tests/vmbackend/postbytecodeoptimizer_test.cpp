@@ -1,3 +1,4 @@
+// Tests of the bytecode optimiser: bound values merged per register, empty setstacks removed, jumps kept.
 #include <gtest/gtest.h>
 
 #include <cstdint>

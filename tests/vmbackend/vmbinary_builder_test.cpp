@@ -1,3 +1,4 @@
+// Tests of building a VM binary: header words, constants, linking, byte order, names, program database.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of reading a binary's container header: its kind, its payload and malformed headers.
 #include <gtest/gtest.h>
 
 #include <string>

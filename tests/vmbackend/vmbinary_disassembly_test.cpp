@@ -1,3 +1,4 @@
+// Tests of the VM disassembler: both byte orders, jump indentation, validation, names from the library.
 #include <gtest/gtest.h>
 
 #include <cstdint>

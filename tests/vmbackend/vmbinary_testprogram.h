@@ -1,3 +1,4 @@
+// Builds VM programs and their binaries by hand for the tests, the way the bytecode generator will.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -108,8 +109,11 @@ public:
     core::DataValue Int32(std::int32_t in_value) { return Value(rho4::UID_Int32Type, in_value); }
     core::DataValue Int64(std::int64_t in_value) { return Value(rho4::UID_Int64Type, in_value); }
 
-    // Lays out every class's memory and resolves its functions' addresses.
+    // Lays out every class's memory and resolves its functions' addresses, once.
     void ResolveMemory() {
+        if (mMemoryResolved)
+            return;
+        mMemoryResolved = true;
         for (Class* lClass : mClasses.GetItems()) {
             SCompiledMemory lCompiled;
             lClass->GetMemoryCompiler().Compile(lCompiled);
@@ -147,6 +151,7 @@ public:
     ClassRepository mClasses;
     StringTable mJobNames;
     std::uint64_t mHeaderEnd = 0;
+    bool mMemoryResolved = false;
 };
 
 // A program header word as stored, read in the given byte order.

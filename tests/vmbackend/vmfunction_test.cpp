@@ -1,3 +1,4 @@
+// Tests of VM functions and classes: address resolution, setstacks and function name registration.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of the VM program database: call records, constants by address, debug addresses, definitions.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Helpers of the VM backend tests: origins named by text, and instruction records with random operands.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Generates chain, fan, nested and loop libraries, as builder calls or as library file text.
 #include "genlibrary.h"
 
 #include <array>

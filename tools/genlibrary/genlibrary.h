@@ -1,3 +1,4 @@
+// Large item libraries of fixed shapes for benchmarks and stress tests of the front end.
 #pragma once
 
 // Large item libraries of a few fixed shapes, for benchmarks and stress tests of the front end.

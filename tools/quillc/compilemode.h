@@ -1,3 +1,4 @@
+// The command line's compile mode: request, exit codes, accepted values, safe file stems.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// DataID: the element path that identifies every graph, datum and operator of a compile.
 #pragma once
 
 #include <cstddef>

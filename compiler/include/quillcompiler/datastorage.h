@@ -1,3 +1,4 @@
+// DataStorage: the growable, aligned output buffer every binary writer fills in chunks.
 #pragma once
 
 #include <cstdint>

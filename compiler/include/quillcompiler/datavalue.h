@@ -1,3 +1,4 @@
+// DataValue: a constant's value, compared, ordered and written in a target's binary form.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The caller's sink for compiler messages, and a reporter that drops them.
 #pragma once
 
 #include <cstdint>

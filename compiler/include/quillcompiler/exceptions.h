@@ -1,3 +1,4 @@
+// The exceptions the compiler throws: user errors, internal errors and front-end stops.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The front end's identity of a datum: its item-library reference and a postfix, plus tags.
 #pragma once
 
 #include <cstdint>

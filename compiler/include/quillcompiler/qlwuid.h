@@ -1,3 +1,4 @@
+// QlwUID: a 16-byte identifier with its 36-character text form, parsing and ordering.
 #pragma once
 
 #include <compare>

@@ -1,3 +1,4 @@
+// sharedstring: a reference-counted text that is copied before a change.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The target of a compile: platform codes and byte order, target language, options, optimisations.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The compiler's version and the version of each backend, as written into binaries.
 #pragma once
 
 #include <cstdint>

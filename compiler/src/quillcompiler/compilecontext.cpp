@@ -1,3 +1,4 @@
+// CompileContext: the type descriptor cache, graph creation and the by-name item cache.
 #include "quillcompiler/compilecontext.h"
 
 #include "quill/datamodel/builtintypes.h"

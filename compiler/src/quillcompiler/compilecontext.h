@@ -1,3 +1,4 @@
+// CompileContext: how a compile's builders reach the item library, its types and its graphs.
 #pragma once
 
 #include <cstddef>

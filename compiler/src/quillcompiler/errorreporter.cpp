@@ -1,3 +1,4 @@
+// ErrorReporter: forwarding string messages, and the reporter that drops them.
 #include "quillcompiler/errorreporter.h"
 
 namespace quill::compiler {

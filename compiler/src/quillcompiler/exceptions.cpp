@@ -1,3 +1,4 @@
+// The compiler's exception classes: construction and destruction.
 #include "quillcompiler/exceptions.h"
 
 namespace quill::compiler {

@@ -1,3 +1,4 @@
+// IFrontEnd: the readable names and compiler tags the later phases ask of the front end.
 #pragma once
 
 #include "quillcompiler/dataid.h"

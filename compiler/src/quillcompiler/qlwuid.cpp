@@ -1,3 +1,4 @@
+// QlwUID: construction from bytes, GUID fields or text, and its text form and validation.
 #include "quillcompiler/qlwuid.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Platform and target language names, and the TargetPlatform and OptimizationSettings values.
 #include "quillcompiler/targetplatform.h"
 
 #include <array>

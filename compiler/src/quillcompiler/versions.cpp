@@ -1,3 +1,4 @@
+// The compiler version, and the backend version of each binary kind.
 #include "quillcompiler/versions.h"
 
 #include "quillcompiler/backend/backendversions.h"

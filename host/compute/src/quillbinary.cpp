@@ -1,3 +1,4 @@
+// QuillBinary: checked parsing of a binary's text header lines, with the reason for a failure.
 #include "quill/compute/quillbinary.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Accessors: validity, address-free ordering, and item accessors of a library's objects.
 #include "quill/datamodel/accessor.h"
 
 #include <utility>

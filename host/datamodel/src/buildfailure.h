@@ -1,3 +1,4 @@
+// BuildFailure: the exception that stops a library build, caught by LibraryBuilder::Build.
 #pragma once
 
 // The failure that stops a library build (internal to the data model).

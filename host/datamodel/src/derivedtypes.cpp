@@ -47,10 +47,14 @@ bool ResolveNamedItems(const ItemLibrary::Impl& in_rLibrary, const NamedItems& i
     return true;
 }
 
+// The namespace in which generated C++ programs declare the struct types they define themselves.
+constexpr const char* kGeneratedNamespace = "_quill_generated_::";
+
 // The type made for a request, or the one made before for an equal request. Invalid when the
-// type cannot be made. A non-empty C++ prefix spells the type as the prefix and its UID digits.
+// type cannot be made. A non-empty C++ prefix spells the type as the prefix and its UID digits,
+// qualified by in_cppNamespace.
 ItemID FindOrCreate(ItemLibrary::Impl& io_rLibrary, const std::string& in_request, std::unique_ptr<TypeItem> in_type,
-                    const std::string& in_cppPrefix = {}) {
+                    const std::string& in_cppPrefix = {}, const std::string& in_cppNamespace = {}) {
     const std::uint32_t existing = io_rLibrary.FindDerived(in_request);
     if (existing != detail::kNoItem)
         return io_rLibrary.GetType(existing).mID;
@@ -60,8 +64,8 @@ ItemID FindOrCreate(ItemLibrary::Impl& io_rLibrary, const std::string& in_reques
     in_type->mID = ItemID(LibType::gType, uid);
     in_type->mUIDText = in_type->mID.GetUIDString();
     if (!in_cppPrefix.empty()) {
-        in_type->mQualifiedName = in_cppPrefix + HexDigits(uid);
-        in_type->mUnqualifiedName = in_type->mQualifiedName;
+        in_type->mUnqualifiedName = in_cppPrefix + HexDigits(uid);
+        in_type->mQualifiedName = in_cppNamespace + in_type->mUnqualifiedName;
     }
     if (in_type->mForm == detail::ETypeForm::StaticArray && !io_rLibrary.TakeStaticArrayElements(in_type->mCount))
         return {};
@@ -111,7 +115,7 @@ ItemID ItemLibraryAccessor::QueryStructTypeID(const std::string& in_rName, const
     // A struct that generated C++ code defines itself.
     type->mCategory = 3;
     return FindOrCreate(library, request + "}", std::move(type),
-                        (detail::IsIdentifier(in_rName) ? in_rName : std::string("Struct")) + "_");
+                        (detail::IsIdentifier(in_rName) ? in_rName : std::string("Struct")) + "_", kGeneratedNamespace);
 }
 
 ItemID ItemLibraryAccessor::QueryStaticArrayTypeID(const ItemID& in_rElementType, std::uint64_t in_count) const {

@@ -1,3 +1,4 @@
+// LibraryBuilder's item declarations: the items and nodes collected before a build.
 #pragma once
 
 // The item declarations a LibraryBuilder collects (internal to the data model).

@@ -1,3 +1,4 @@
+// ItemID: parsing and printing UID texts, validity and ordering.
 #include "quill/datamodel/itemid.h"
 
 namespace quill::datamodel {

@@ -1,3 +1,4 @@
+// ItemLibrary: its storage and built-in types, and ItemLibraryAccessor's lookups and names.
 #include "quill/datamodel/itemlibrary.h"
 
 #include "libraryitems.h"

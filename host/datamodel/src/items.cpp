@@ -1,3 +1,4 @@
+// The item accessors' queries as seen through node chains, LibRef lookups and value resolution.
 #include "quill/datamodel/items.h"
 
 #include "libraryitems.h"

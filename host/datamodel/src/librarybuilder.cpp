@@ -1,3 +1,4 @@
+// LibraryBuilder: declaring types, checking and completing them, and building the library.
 #include "quill/datamodel/librarybuilder.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The item records of an item library and the library's internal storage.
 #pragma once
 
 // The items of an item library and the library's storage (internal to the data model).

@@ -1,3 +1,4 @@
+// Library file loading: bounded JSON parsing, schema checks with JSON pointers, then a build.
 #include "quill/datamodel/libraryloader.h"
 
 #include <algorithm>

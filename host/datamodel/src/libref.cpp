@@ -1,3 +1,4 @@
+// LibRef: copy-on-write element access, ordering and the serialised text form.
 #include "quill/datamodel/libref.h"
 
 #include <stdexcept>

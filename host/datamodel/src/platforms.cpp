@@ -1,3 +1,4 @@
+// The platform name table and the lookup of a platform code by name.
 #include "quill/datamodel/platforms.h"
 
 #include <array>

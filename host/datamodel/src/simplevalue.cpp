@@ -1,3 +1,4 @@
+// CSimpleValue: typed getters that fall back to the internal value or the default.
 #include "quill/datamodel/simplevalue.h"
 
 namespace quill::datamodel {

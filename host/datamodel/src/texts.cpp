@@ -1,3 +1,4 @@
+// Text rules and quoting for library names and messages.
 #include "texts.h"
 
 namespace quill::datamodel::detail {

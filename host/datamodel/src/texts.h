@@ -1,3 +1,4 @@
+// Rules and quoting for the texts of a library: names, plain texts, JSON pointer tokens.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Type descriptor queries: kind, members, elements, layouts, IsA and C++ name parts.
 #include "quill/datamodel/typedescriptor.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Completing a type: its descriptor kind, nesting, per-platform layouts and value-database type.
 #include "typelayout.h"
 
 #include <algorithm>

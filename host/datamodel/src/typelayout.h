@@ -1,3 +1,4 @@
+// Completes a declared type: its layouts on every platform and its value-database type.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// SHA-1 and the name-based UIDs made from it.
 #include "uidhash.h"
 
 #include <array>

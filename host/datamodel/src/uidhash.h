@@ -1,3 +1,4 @@
+// Name-based UIDs for types and items declared without one.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Reading port defaults, constants and metadata from JSON texts into values.
 #include "valuetext.h"
 
 #include <limits>

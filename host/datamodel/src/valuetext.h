@@ -1,3 +1,4 @@
+// Values of a library's types and metadata, read from JSON texts.
 #pragma once
 
 // Values of the library's types read from JSON texts (internal to the data model).

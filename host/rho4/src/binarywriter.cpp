@@ -1,3 +1,4 @@
+// The container stream writer: state checks, padding, header and footer, and values in layout.
 #include "rho4/binarywriter.h"
 
 #include <bit>

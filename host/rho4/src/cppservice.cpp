@@ -1,3 +1,4 @@
+// The C++ layout service: platform overrides, else layouts computed by C rules.
 #include "rho4/cppservice.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Database: built-in types, checked type definitions, and value creation.
 #include "rho4/database.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The data-model manager: its Database and the change-notification mode.
 #include "rho4/datamodelmgr.h"
 
 #include "rho4/database.h"

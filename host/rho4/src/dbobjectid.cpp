@@ -1,3 +1,4 @@
+// DbObjectId: its text form and word access.
 #include "rho4/dbobjectid.h"
 
 #include <cstdio>

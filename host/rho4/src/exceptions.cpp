@@ -1,3 +1,4 @@
+// The value database's exception texts, its error-reporting switch and the null-pointer report.
 #include "rho4/exceptions.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Type assets and attributes: kind names, enum and attribute lookups, per-platform layouts.
 #include "rho4/typeasset.h"
 
 #include <bit>

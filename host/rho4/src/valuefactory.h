@@ -1,3 +1,4 @@
+// Creates the default value of a type, bounded in the number of value objects.
 #pragma once
 
 #include "rho4/datamodelmgr.h"

@@ -1,3 +1,4 @@
+// The value classes: numbers, enums, strings, classes and arrays, compared and copied deeply.
 #include <cmath>
 #include <string>
 #include <type_traits>

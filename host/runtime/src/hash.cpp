@@ -1,3 +1,4 @@
+// The runtime's byte-order-neutral Murmur hash, FNV-1a name keys and GUID text hashes.
 #include "quill/runtime/hash.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The output version of each backend, written into the binaries it produces.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// BaseFunction: what both backends' generated functions share (name, kind, register sizes, modules).
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The CRC-32 table, built at compile time, and the checksum over a byte range.
 #include "quillcompiler/backend/crc32.h"
 
 namespace quill::compiler::backend {

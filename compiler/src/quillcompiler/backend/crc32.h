@@ -1,3 +1,4 @@
+// CRC-32 checksums over byte ranges, as binaries carry them.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// DataStorage: growing the aligned output buffer and reserving padded chunks in it.
 #include "quillcompiler/datastorage.h"
 
 #include <algorithm>

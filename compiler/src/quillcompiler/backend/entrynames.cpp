@@ -1,3 +1,4 @@
+// The readable and postfix names of a graph's Init, Evaluate and Term functions.
 #include "quillcompiler/backend/entrynames.h"
 
 namespace quill::compiler::backend {
@@ -8,10 +9,12 @@ std::string GetEvaluateFunctionName(bool in_bReadable) { return in_bReadable ? "
 
 std::string GetTermFunctionName(bool in_bReadable) { return in_bReadable ? "Term" : "_TERM"; }
 
-std::string FunctionTypeSuffix(TFUNC in_type, bool in_bReadable) {
-    switch (in_type) {
+std::string GetUnknownFunctionName(bool in_bReadable) { return in_bReadable ? "Unknown" : "_UNKNOWN"; }
+
+std::string FunctionTypeSuffix(TFUNC in_eType, bool in_bReadable) {
+    switch (in_eType) {
     case FUNCTION_TYPE_NONE:
-        return in_bReadable ? "Unknown" : "_UNKNOWN";
+        return GetUnknownFunctionName(in_bReadable);
     case FUNCTION_TYPE_INIT:
         return GetInitFunctionName(in_bReadable);
     case FUNCTION_TYPE_EVALUATE:

@@ -1,3 +1,4 @@
+// Names of a graph's entry functions, readable or as identity postfixes.
 #pragma once
 
 #include <string>
@@ -12,9 +13,11 @@ namespace quill::compiler::backend {
 std::string GetInitFunctionName(bool in_bReadable);
 std::string GetEvaluateFunctionName(bool in_bReadable);
 std::string GetTermFunctionName(bool in_bReadable);
+// "Unknown" / "_UNKNOWN": the name of a function of no known type.
+std::string GetUnknownFunctionName(bool in_bReadable);
 
-// The postfix of an entry function of the type: the names above ("_UNKNOWN" / "Unknown" for
-// FUNCTION_TYPE_NONE); empty for a value that is no function type.
-std::string FunctionTypeSuffix(TFUNC in_type, bool in_bReadable);
+// The name of an entry function by its type in either form; the empty text for a value that is no
+// function type.
+std::string FunctionTypeSuffix(TFUNC in_eType, bool in_bReadable);
 
 } // namespace quill::compiler::backend

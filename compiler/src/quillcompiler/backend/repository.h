@@ -1,3 +1,4 @@
+// Repository: items registered under a DataID and numbered in registration order.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The text header that opens every binary: name, kind, versions, platform, modules, entry.
 #pragma once
 
 #include <cstdint>

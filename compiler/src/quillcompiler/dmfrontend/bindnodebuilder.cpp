@@ -1,3 +1,4 @@
+// Building a compound or proxy node as a bind operator, with a controller proxy's three calls.
 #include "quillcompiler/dmfrontend/bindnodebuilder.h"
 
 #include <string>

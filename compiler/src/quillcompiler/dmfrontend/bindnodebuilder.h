@@ -1,3 +1,4 @@
+// Builds a node whose function is a compound or a proxy as a bind of the called graph.
 #pragma once
 
 #include <cstdint>

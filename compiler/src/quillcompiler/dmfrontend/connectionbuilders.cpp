@@ -1,3 +1,4 @@
+// Building a compound's connections as copies, loop feedbacks through registers, and port defaults.
 #include "quillcompiler/dmfrontend/connectionbuilders.h"
 
 #include <vector>

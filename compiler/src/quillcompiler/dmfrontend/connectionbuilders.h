@@ -1,3 +1,4 @@
+// Builds connections, loop feedbacks and default values onto the data of a compound's graph.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The front end's DataID: validity, ordering and postfix extension.
 #include "quillcompiler/frontenddataid.h"
 
 #include <stdexcept>

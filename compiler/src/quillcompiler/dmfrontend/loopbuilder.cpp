@@ -1,3 +1,4 @@
+// Rebuilds a looping compound's graph as a while-solver call over its iteration state.
 #include <string>
 
 #include "quillcompiler/core/graph/constants.h"

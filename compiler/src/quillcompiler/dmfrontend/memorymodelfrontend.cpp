@@ -1,3 +1,4 @@
+// MemoryModelFrontEnd: names and messages, identities and lookups, and the graph-building driver.
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 
 #include <set>

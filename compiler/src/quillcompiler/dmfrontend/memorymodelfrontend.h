@@ -1,3 +1,4 @@
+// MemoryModelFrontEnd: builds one graph per function item from the item library.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Building each node of a compound: its port data and the operator or copy of its kind.
 #include "quillcompiler/dmfrontend/nodebuilders.h"
 
 #include <boost/format.hpp>

@@ -1,3 +1,4 @@
+// Node building and the port helpers the front end's builders share.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Classifying a node's function by kind, and naming the local parameter a fetch node reads.
 #include "quillcompiler/dmfrontend/nodekind.h"
 
 #include "quill/datamodel/itemlibrary.h"

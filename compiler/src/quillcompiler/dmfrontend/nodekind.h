@@ -1,3 +1,4 @@
+// What a node of a compound becomes in its graph, decided from the function it instantiates.
 #pragma once
 
 #include <string>

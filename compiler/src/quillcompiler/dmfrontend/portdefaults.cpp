@@ -1,3 +1,4 @@
+// Giving an unconnected input port its default: per member, per array element or as one constant.
 #include <vector>
 
 #include <boost/format.hpp>

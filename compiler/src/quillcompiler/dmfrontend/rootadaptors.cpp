@@ -1,3 +1,4 @@
+// Adapting the root graph's animation-delta parameters through calls of the conversion functions.
 #include "quillcompiler/dmfrontend/rootadaptors.h"
 
 #include <boost/format.hpp>

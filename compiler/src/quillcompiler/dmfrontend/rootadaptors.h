@@ -1,3 +1,4 @@
+// The conversion adaptors and animation-delta type rewriting for the root graph's parameters.
 #pragma once
 
 #include <vector>

@@ -1,3 +1,4 @@
+// A solver's definition as graph calls: parsing call signatures, then init, solve and term calls.
 #include <boost/format.hpp>
 
 #include <stdexcept>

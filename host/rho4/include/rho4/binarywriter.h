@@ -1,3 +1,4 @@
+// Stand-in value database: BinaryWriter, writing values as a container stream for a platform.
 #pragma once
 
 #include <cstdint>

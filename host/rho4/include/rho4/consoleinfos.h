@@ -1,3 +1,4 @@
+// Stand-in value database: the description of a target platform for layouts and writing.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Stand-in value database: the C++ layouts of a data model's types on a platform.
 #pragma once
 
 #include <cstdint>

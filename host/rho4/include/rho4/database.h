@@ -1,3 +1,4 @@
+// Stand-in value database: Database, owning the type assets and making their values.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Stand-in value database: the data-model manager that owns one Database.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Stand-in value database: DbObjectId, a database object's id parsed from a UID text.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Stand-in value database: its exceptions and the null-pointer report.
 #pragma once
 
 #include <exception>

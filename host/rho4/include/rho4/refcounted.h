@@ -1,3 +1,4 @@
+// Stand-in value database: RefCounted objects and their counted pointers.
 #pragma once
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// Stand-in value database: type assets, their attributes, enum values and per-platform layouts.
 #pragma once
 
 #include <cstddef>

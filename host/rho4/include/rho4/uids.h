@@ -1,3 +1,4 @@
+// Stand-in value database: ids of the built-in value types and of the runtime's types.
 #pragma once
 
 #include "rho4/dbobjectid.h"

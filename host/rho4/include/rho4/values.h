@@ -1,3 +1,4 @@
+// Stand-in value database: values of its types, with comparison, copying and visiting.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Stand-in value database: the value visitor and its per-visit context.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Final code rewrite: job names to offsets, jump targets to displacements, merged moves.
 #include "quillcompiler/backend/vmbackend/codefinalizer.h"
 
 #include <algorithm>

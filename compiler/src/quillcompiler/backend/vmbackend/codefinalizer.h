@@ -1,3 +1,4 @@
+// Rewrites a function's code into the form the VM runs, once all its instructions are known.
 #pragma once
 
 #include <cstdint>

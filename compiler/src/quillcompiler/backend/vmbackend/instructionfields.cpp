@@ -1,3 +1,4 @@
+// Range-checked reads and writes of a VM record's fields through its opcode's layout.
 #include "quillcompiler/backend/vmbackend/instructionfields.h"
 
 #include <limits>

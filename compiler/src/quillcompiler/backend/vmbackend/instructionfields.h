@@ -1,3 +1,4 @@
+// Access to a VM record's fields by id, and InstructionRecord for building records.
 #pragma once
 
 #include <array>

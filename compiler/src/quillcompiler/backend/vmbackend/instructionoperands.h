@@ -1,3 +1,4 @@
+// Visiting and rewriting the address operands of a VM record in the table's order.
 #pragma once
 
 #include <cstddef>

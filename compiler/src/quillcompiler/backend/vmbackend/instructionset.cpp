@@ -1,3 +1,4 @@
+// The VM instruction table's consistency checks, field names, and record size rules.
 #include "quillcompiler/backend/vmbackend/instructionset.h"
 
 #include <stdexcept>

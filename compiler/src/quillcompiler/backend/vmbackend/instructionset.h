@@ -1,3 +1,4 @@
+// The VM instruction set: opcodes, field layouts, size rules and byte-order rules per record.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Byte swapping of VM records field by field, in either direction.
 #include "quillcompiler/backend/vmbackend/instructionswap.h"
 
 #include "quillcompiler/backend/vmbackend/instructionset.h"

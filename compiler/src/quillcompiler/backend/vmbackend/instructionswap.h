@@ -1,3 +1,4 @@
+// Converts VM records between host order and a big-endian target's order.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// CInstructionTable: bounds-checked walking, editing and serialising of a function's records.
 #include "quillcompiler/backend/vmbackend/instructiontable.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// CInstructionTable: one function's encoded VM records with their origins, or a view of a binary's.
 #pragma once
 
 #include <array>

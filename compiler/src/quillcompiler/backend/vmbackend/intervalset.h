@@ -1,3 +1,4 @@
+// IntervalSet: a sorted set of disjoint half-open intervals that merges what touches.
 #pragma once
 
 #include <algorithm>

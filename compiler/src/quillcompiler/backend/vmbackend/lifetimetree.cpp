@@ -1,3 +1,4 @@
+// CLifetimeTree: best-fit placement of blocks against the bytes of overlapping lifetimes.
 #include "quillcompiler/backend/vmbackend/lifetimetree.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// CLifetimeTree: places blocks so that only blocks with disjoint lifetimes share bytes.
 #pragma once
 
 #include <cstdint>

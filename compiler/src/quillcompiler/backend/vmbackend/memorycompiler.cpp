@@ -1,3 +1,4 @@
+// MemoryCompiler: declaring a graph's blocks and laying out its registers and their addresses.
 #include "quillcompiler/backend/vmbackend/memorycompiler.h"
 
 #include <algorithm>

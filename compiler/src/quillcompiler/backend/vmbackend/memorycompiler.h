@@ -1,3 +1,4 @@
+// MemoryCompiler: a graph's memory blocks, their virtual addresses and their final layout.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Merging runs of VM moves into fewer plain, four-element and strided moves.
 #include "quillcompiler/backend/vmbackend/movemerging.h"
 
 #include <algorithm>

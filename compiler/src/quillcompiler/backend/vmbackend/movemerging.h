@@ -1,3 +1,4 @@
+// Replaces a run of VM moves by fewer moves with the same effect.
 #pragma once
 
 #include <array>

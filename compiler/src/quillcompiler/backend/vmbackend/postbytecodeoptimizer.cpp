@@ -1,3 +1,4 @@
+// PostBytecodeOptimizer: runs its tasks over every instruction, pass after pass, until none edits.
 #include "quillcompiler/backend/vmbackend/postbytecodeoptimizer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// PostBytecodeOptimizer: edits the generated VM code after generation, before the binary is built.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The post-bytecode tasks: jump fixing, called-function updates and bind parameter reduction.
 #include "quillcompiler/backend/vmbackend/postbytecodetasks.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The tasks of a post-bytecode optimisation pass and the state each keeps between visit and apply.
 #pragma once
 
 #include <cstddef>

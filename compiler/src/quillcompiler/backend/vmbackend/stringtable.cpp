@@ -1,3 +1,4 @@
+// StringTable: numbering job names in order of first use and looking them up.
 #include "quillcompiler/backend/vmbackend/stringtable.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// StringTable: a program's job names, numbered in order of first use.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The printed form of a VM register kind.
 #include "quillcompiler/backend/vmbackend/vmaddress.h"
 
 #include "quillcompiler/backend/basefunction.h"

@@ -1,3 +1,4 @@
+// VM addresses (register kind and offset), regions and the limits of jobs and functors.
 #pragma once
 
 #include <compare>

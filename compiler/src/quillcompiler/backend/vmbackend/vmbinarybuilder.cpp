@@ -1,3 +1,4 @@
+// VMBinaryBuilder: writing the constant, code and names sections and the program header.
 #include "quillcompiler/backend/vmbackend/vmbinarybuilder.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// VMBinaryBuilder: turns the generated classes and functions into the VM program binary.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Class: owning a graph's entry functions and registering them by name.
 #include "quillcompiler/backend/vmbackend/vmclass.h"
 
 namespace quill::compiler::backend::vmbackend {

@@ -1,3 +1,4 @@
+// Class: the bytecode of one graph, its entry functions and the memory compiler of its data.
 #pragma once
 
 #include <cstdint>

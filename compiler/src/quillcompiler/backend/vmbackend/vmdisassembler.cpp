@@ -1,3 +1,4 @@
+// Checked text disassembly of a VM output: header, functions, instructions and job names.
 #include "quillcompiler/backend/vmbackend/vmdisassembler.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Text disassembly of a compiled VM output, and the entry points its program header names.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The VM backend's own exceptions: an instruction that cannot be encoded, an unknown datum.
 #pragma once
 
 #include "quillcompiler/export.h"

@@ -1,3 +1,4 @@
+// Function: the setstack every function opens with, and applying its class's memory layout.
 #include "quillcompiler/backend/vmbackend/vmfunction.h"
 
 #include <stdexcept>

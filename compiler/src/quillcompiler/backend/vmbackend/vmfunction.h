@@ -1,3 +1,4 @@
+// Function: one generated VM entry function of a graph, its code and its program database.
 #pragma once
 
 #include <cstdint>

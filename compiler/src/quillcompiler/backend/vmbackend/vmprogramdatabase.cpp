@@ -1,3 +1,4 @@
+// VMProgramDatabase: recording, resolving and looking up a VM program's symbols and debug addresses.
 #include "quillcompiler/backend/vmbackend/vmprogramdatabase.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// VMProgramDatabase: a VM program's symbol and debug tables, from graph elements to addresses.
 #pragma once
 
 #include <cstdint>

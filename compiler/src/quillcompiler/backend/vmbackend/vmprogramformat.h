@@ -1,3 +1,4 @@
+// The layout of a VM program binary: header words, section alignment and fill bytes.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The frame every data-flow evaluation runs in: traversal, payload masks per datum, port gathering.
 #pragma once
 
 // The frame of every data-flow evaluation: a graph traversal that keeps a payload mask per datum,
@@ -76,6 +77,44 @@ protected:
     void SetExecutionConditions(const ExecutionConditionMap* in_pConditions) {
         Reset();
         mExecutionConditions = in_pConditions;
+    }
+
+    // What an evaluation keeps in the object beyond the payloads (result pointers, look-up
+    // fingers, scratch maps); cleared before and after every evaluation.
+    virtual void ClearEvaluationState() {}
+
+    // Clears every trace of an evaluation, on entry and on every exit of an Evaluate, exceptions
+    // included: no payload or pointer into the caller's results outlives the call.
+    class EvaluationScope {
+    public:
+        explicit EvaluationScope(BaseEvaluator& io_rEvaluator) : mEvaluator(io_rEvaluator) { mEvaluator.ClearEvaluation(); }
+        ~EvaluationScope() { mEvaluator.ClearEvaluation(); }
+        EvaluationScope(const EvaluationScope&) = delete;
+        EvaluationScope& operator=(const EvaluationScope&) = delete;
+
+    private:
+        BaseEvaluator& mEvaluator;
+    };
+
+    void ClearEvaluation() {
+        Reset();
+        mExecutionConditions = nullptr;
+        ClearEvaluationState();
+    }
+
+    // One empty payload per graph parameter, of the parameter's type.
+    static Payloads EmptyParameterPayloads(const Graph* in_pGraph) {
+        Payloads lParameters;
+        lParameters.reserve(in_pGraph->GetParameters().size());
+        for (const ParameterData* lParameter : in_pGraph->GetParameters())
+            lParameters.push_back({PayloadMaskType(lParameter->GetType()), false});
+        return lParameters;
+    }
+
+    // The passes of an evaluation at the level of every evaluation, filtered by the conditions.
+    int EvaluateUnder(Graph* in_pGraph, const ExecutionConditionMap* in_pConditions, Payloads& io_rParameters) {
+        SetExecutionConditions(in_pConditions);
+        return EvaluateToFixedPoint(in_pGraph, EExecutionLevel_Always, io_rParameters);
     }
 
     // Runs passes at the requested level (one pass at levels 2 and 3, none at 0, at level 1 until

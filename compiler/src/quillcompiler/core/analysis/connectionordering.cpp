@@ -1,3 +1,4 @@
+// Building the per-datum table that orders conflicting accesses during a traversal.
 #include "quillcompiler/core/analysis/connectionordering.h"
 
 #include <bit>

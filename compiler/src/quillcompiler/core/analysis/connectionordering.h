@@ -1,3 +1,4 @@
+// Access ordering of one datum in a traversal: connection sets, wait counts and final portions.
 #pragma once
 
 // The order between the accesses to one datum during a graph traversal. The datum's connector

@@ -1,3 +1,4 @@
+// DynamicConnectionSet: the sorted connection-index set of data with more than 64 connections.
 #pragma once
 
 // The connection set of data with more than 64 connections: the connection indices it holds, in

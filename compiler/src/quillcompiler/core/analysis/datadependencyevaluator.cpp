@@ -1,3 +1,4 @@
+// The data-dependency evaluation's rules for copies, computations and the data they complete.
 #include "quillcompiler/core/analysis/datadependencyevaluator.h"
 
 #include <algorithm>
@@ -49,9 +50,7 @@ bool IsOwnValue(const Port* in_pPort, const DataDependencyMask& in_rLayout) {
 CDependencyEvaluator::CDependencyEvaluator(IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter)
     : BaseEvaluator(in_pFrontEnd, in_pReporter) {}
 
-void CDependencyEvaluator::ClearResults() {
-    Reset();
-    mExecutionConditions = nullptr;
+void CDependencyEvaluator::ClearEvaluationState() {
     mPortDependencies.clear();
     mOperatorLevels.clear();
     mPortFinger.Reset();
@@ -62,12 +61,7 @@ int CDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap
                                    PortDependencyMap& out_rLayouts, OperatorLevelMap& out_rLevels) {
     out_rLayouts.clear();
     out_rLevels.clear();
-    ClearResults();
-    struct Cleanup {
-        CDependencyEvaluator* mEvaluator;
-        ~Cleanup() { mEvaluator->ClearResults(); }
-    } lCleanup{this};
-
+    const EvaluationScope lScope(*this);
     Payloads lParameters;
     lParameters.reserve(in_pGraph->GetParameters().size());
     for (ParameterData* lParameter : in_pGraph->GetParameters()) {
@@ -78,8 +72,7 @@ int CDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap
         AssignOver(lPayload.mMask, lParameter->GetExternalReadMask(lScratch),
                    {nullptr, TypePath::kRootPath, EDataVariability_Variable});
     }
-    SetExecutionConditions(&in_rConditions);
-    const int lResult = EvaluateToFixedPoint(in_pGraph, EExecutionLevel_Always, lParameters);
+    const int lResult = EvaluateUnder(in_pGraph, &in_rConditions, lParameters);
     if (lResult < 0)
         return lResult;
     mPortFinger.Reset();

@@ -1,3 +1,4 @@
+// The data-dependency evaluation: where each value a port carries was written, and how often it changes.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ protected:
     bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
 
 private:
-    void ClearResults();
+    void ClearEvaluationState() override;
     // The level of a copy: that of what it copies, kept to initialisation at that level.
     std::uint32_t EvaluateCopy(Payloads& io_rPayloads);
     std::uint32_t EvaluateComputation(Operator* in_pOperator, Payloads& io_rPayloads);

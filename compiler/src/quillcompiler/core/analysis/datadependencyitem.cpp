@@ -1,3 +1,4 @@
+// Ordering, merging and folding of data-dependency items.
 #include "quillcompiler/core/analysis/datadependencyitem.h"
 
 #include "quillcompiler/core/analysis/portorder.h"

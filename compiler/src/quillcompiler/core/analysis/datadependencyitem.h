@@ -1,3 +1,4 @@
+// SDataDependency: the payload item saying where and how variably a sub-path was last written.
 #pragma once
 
 // The payload item of the data-dependency evaluation: where the value of one sub-path was last

@@ -1,3 +1,4 @@
+// The execution-condition evaluation's rules, run against the data flow to a fixed point.
 #include "quillcompiler/core/analysis/executionconditionevaluator.h"
 
 #include <algorithm>
@@ -26,9 +27,7 @@ bool LowerItems(ExecutionConditionMask& io_rMask, std::int32_t in_iLimit) {
 CExecutionEvaluator::CExecutionEvaluator(IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter)
     : BaseEvaluator(in_pFrontEnd, in_pReporter) {}
 
-void CExecutionEvaluator::ClearResults() {
-    Reset();
-    mExecutionConditions = nullptr;
+void CExecutionEvaluator::ClearEvaluationState() {
     mCompletedData.clear();
     mExecutionConditionMap.clear();
     mOperatorConditions.clear();
@@ -38,13 +37,7 @@ void CExecutionEvaluator::ClearResults() {
 
 int CExecutionEvaluator::Evaluate(Graph* in_pGraph, OperatorExecutionConditionMap& out_rOperatorConditions,
                                   ExecutionConditionMap& out_rPortConditions) {
-    ClearResults();
-    // Nothing of this evaluation stays in the object, whichever way it ends.
-    struct Cleanup {
-        CExecutionEvaluator* mEvaluator;
-        ~Cleanup() { mEvaluator->ClearResults(); }
-    } lCleanup{this};
-
+    const EvaluationScope lScope(*this);
     Payloads lParameters;
     lParameters.reserve(in_pGraph->GetParameters().size());
     for (ParameterData* lParameter : in_pGraph->GetParameters()) {
@@ -57,8 +50,7 @@ int CExecutionEvaluator::Evaluate(Graph* in_pGraph, OperatorExecutionConditionMa
         }
     }
     // Ports evaluated already are filtered by their own conditions.
-    SetExecutionConditions(&mExecutionConditionMap);
-    const int lResult = EvaluateToFixedPoint(in_pGraph, kAlways, lParameters);
+    const int lResult = EvaluateUnder(in_pGraph, &mExecutionConditionMap, lParameters);
     if (lResult >= 0) {
         out_rOperatorConditions.swap(mOperatorConditions);
         out_rPortConditions.swap(mExecutionConditionMap);

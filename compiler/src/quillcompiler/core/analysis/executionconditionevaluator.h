@@ -1,3 +1,4 @@
+// The execution-condition evaluation: under which conditions each port and operator runs.
 #pragma once
 
 #include <map>
@@ -28,7 +29,7 @@ protected:
     bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
 
 private:
-    void ClearResults();
+    void ClearEvaluationState() override;
 
     ExecutionConditionMap mExecutionConditionMap;
     OperatorExecutionConditionMap mOperatorConditions;

@@ -1,3 +1,4 @@
+// The write-only portions of a port filtered by execution level.
 #include "quillcompiler/core/analysis/executionconditionmap.h"
 
 #include <stdexcept>

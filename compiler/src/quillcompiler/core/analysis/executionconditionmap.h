@@ -1,3 +1,4 @@
+// The per-port and per-operator results of the execution evaluation, and its write-only filter.
 #pragma once
 
 // The per-port result of the execution evaluation, which every other evaluation reads, and the

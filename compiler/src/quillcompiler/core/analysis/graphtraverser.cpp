@@ -1,3 +1,4 @@
+// Walking a graph in dependency order: ready sets, activation, completion and connection locks.
 #include "quillcompiler/core/analysis/graphtraverser.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// GraphTraverser: walks one graph in dependency order, handing operators to its owner's hooks.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Mask operations shared by the set-item evaluations: item unions, scoped merges, cross-type merges.
 #pragma once
 
 // Mask operations shared by the set-item evaluations (SIMD contexts, resources, call groups):

@@ -1,3 +1,4 @@
+// The payload items of the analyses and the mask operations common to every payload kind.
 #pragma once
 
 // The payload items of the analyses (one value per sub-path of a datum or port) and the mask

@@ -1,3 +1,4 @@
+// The stable order of ports by owner DataID, then by port index.
 #include "quillcompiler/core/analysis/portorder.h"
 
 #include <cstddef>

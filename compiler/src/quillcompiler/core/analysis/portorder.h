@@ -1,3 +1,4 @@
+// A stable, address-free order of ports for deterministic analysis results.
 #pragma once
 
 namespace quill::compiler::core {

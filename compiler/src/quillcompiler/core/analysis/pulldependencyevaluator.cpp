@@ -1,3 +1,4 @@
+// The pull-dependency evaluation's rules for pulled functors, conditions and resource fetches.
 #include "quillcompiler/core/analysis/pulldependencyevaluator.h"
 
 #include <algorithm>
@@ -106,26 +107,20 @@ bool CPullDependencyEvaluator::IsWrittenAsFunctor(const Data* in_pData, std::siz
 CPullDependencyEvaluator::CPullDependencyEvaluator(IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter)
     : BaseEvaluator(in_pFrontEnd, in_pReporter) {}
 
+void CPullDependencyEvaluator::ClearEvaluationState() {
+    mRootSet.Release();
+    m_pResourceDependencies = nullptr;
+    m_pResult = nullptr;
+    mWritingConnectors.clear();
+    mPortFinger.Reset();
+    mOperatorFinger.Reset();
+}
+
 std::int32_t CPullDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap& in_rConditions,
                                                 const ResourceDependencyResult& in_rResources,
                                                 PullDependencyResult& io_rResult) {
     // However the evaluation ends, no handle into the result's pools outlives it.
-    const struct Scope {
-        CPullDependencyEvaluator& mEvaluator;
-        ~Scope() {
-            mEvaluator.Reset();
-            mEvaluator.mRootSet.Release();
-            mEvaluator.m_pResourceDependencies = nullptr;
-            mEvaluator.m_pResult = nullptr;
-            mEvaluator.mWritingConnectors.clear();
-            mEvaluator.mPortFinger.Reset();
-            mEvaluator.mOperatorFinger.Reset();
-        }
-    } lScope{*this};
-    mRootSet.Release();
-    mWritingConnectors.clear();
-    mPortFinger.Reset();
-    mOperatorFinger.Reset();
+    const EvaluationScope lScope(*this);
     m_pResult = &io_rResult;
     io_rResult.mOperatorsToSplit.clear();
     CallGroupGraph& lGroups = io_rResult.mCallGroupGraph;
@@ -139,16 +134,16 @@ std::int32_t CPullDependencyEvaluator::Evaluate(Graph* in_pGraph, const Executio
     lGroups.AddRootGroup(lRoot);
     mRootSet = lGroups.MakeGroupSet(lRoot);
 
-    Payloads lParameters;
-    for (ParameterData* lParameter : in_pGraph->GetParameters()) {
-        lParameters.push_back({PayloadMaskType(lParameter->GetType()), false});
+    Payloads lParameters = EmptyParameterPayloads(in_pGraph);
+    const Graph::Parameters& lGraphParameters = in_pGraph->GetParameters();
+    for (std::size_t lIndex = 0; lIndex < lGraphParameters.size(); ++lIndex) {
+        ParameterData* lParameter = lGraphParameters[lIndex];
         if (lParameter->GetExternalReadLevel() == EAccessLevel_None)
             continue;
         const PayloadMaskType lWhole(lParameter->GetType(), true, Item{mRootSet});
-        Assign(nullptr, nullptr, lParameter, lWhole, false, lParameters.back().mMask);
+        Assign(nullptr, nullptr, lParameter, lWhole, false, lParameters[lIndex].mMask);
     }
-    SetExecutionConditions(&in_rConditions);
-    const int lResult = EvaluateToFixedPoint(in_pGraph, EExecutionLevel_Always, lParameters);
+    const int lResult = EvaluateUnder(in_pGraph, &in_rConditions, lParameters);
     Reset();
     if (lResult < 0) {
         io_rResult.mOperatorsToSplit.clear();

@@ -1,3 +1,4 @@
+// The pull-dependency evaluation: which call groups pull each port, filling the call-group graph.
 #pragma once
 
 // Which call groups pull every sub-path of every datum, computed against the data flow; creates
@@ -47,6 +48,7 @@ protected:
     bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
 
 private:
+    void ClearEvaluationState() override;
     // The groups pulling the source port become the operator's groups per sub-path; the target
     // ports are pulled by them. Returns the operator's group mask.
     CallGroupsMask Propagate(Operator* in_pOperator, std::size_t in_uSource, std::size_t in_uFirstTarget,

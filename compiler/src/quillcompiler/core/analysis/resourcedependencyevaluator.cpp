@@ -1,3 +1,4 @@
+// The resource-dependency evaluation's rules for resource reads, functor calls and conditionals.
 #include "quillcompiler/core/analysis/resourcedependencyevaluator.h"
 
 #include <map>
@@ -31,28 +32,23 @@ std::vector<std::pair<TypePath, Type>> CollectFunctorPaths(const Type& in_rType,
 CResourceDependencyEvaluator::CResourceDependencyEvaluator(IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter)
     : BaseEvaluator(in_pFrontEnd, in_pReporter) {}
 
+void CResourceDependencyEvaluator::ClearEvaluationState() {
+    m_pResult = nullptr;
+    mPortFinger.Reset();
+    mOperatorFinger.Reset();
+}
+
 std::int32_t CResourceDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap& in_rConditions,
                                                     ResourceDependencyResult& io_rResult) {
     if (io_rResult.m_pPool == nullptr)
         throw std::runtime_error("io_rResult.m_pPool != nullptr");
-    m_pResult = &io_rResult;
     // However the evaluation ends, no payload outlives it: their sets live in the caller's pool.
-    const struct Scope {
-        CResourceDependencyEvaluator& mEvaluator;
-        ~Scope() {
-            mEvaluator.Reset();
-            mEvaluator.m_pResult = nullptr;
-        }
-    } lScope{*this};
+    const EvaluationScope lScope(*this);
+    m_pResult = &io_rResult;
     io_rResult.mOperatorResourceDependencies.clear();
     io_rResult.mPortResourceDependencies.clear();
-    mPortFinger.Reset();
-    mOperatorFinger.Reset();
-    Payloads lParameters;
-    for (const ParameterData* lParameter : in_pGraph->GetParameters())
-        lParameters.push_back({PayloadMaskType(lParameter->GetType()), false});
-    SetExecutionConditions(&in_rConditions);
-    const int lResult = EvaluateToFixedPoint(in_pGraph, EExecutionLevel_Always, lParameters);
+    Payloads lParameters = EmptyParameterPayloads(in_pGraph);
+    const int lResult = EvaluateUnder(in_pGraph, &in_rConditions, lParameters);
     if (lResult < 0) {
         io_rResult.mOperatorResourceDependencies.clear();
         io_rResult.mPortResourceDependencies.clear();

@@ -1,3 +1,4 @@
+// The resource-dependency evaluation: which resources and functors each port and operator depends on.
 #pragma once
 
 // The resources (local parameters) on which every sub-path of every datum depends, computed along
@@ -52,6 +53,7 @@ protected:
     bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
 
 private:
+    void ClearEvaluationState() override;
     // Reads port i into M keeping the paths of the port's value; functor sub-paths lose the
     // functor's parameters.
     void PortedRead(Operator* in_pOperator, std::size_t in_uPort, Payloads& io_rPayloads, PayloadMaskType& io_rInto);

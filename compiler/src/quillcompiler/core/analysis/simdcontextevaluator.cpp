@@ -1,3 +1,4 @@
+// The SIMD context evaluation's rules for copies, container accesses, fills and plain operators.
 #include "quillcompiler/core/analysis/simdcontextevaluator.h"
 
 #include <stdexcept>
@@ -35,25 +36,18 @@ std::int32_t CSIMDContextEvaluator::Evaluate(Graph* in_pGraph, const ExecutionCo
                                              SIMDContextResult& io_rResult) {
     if (io_rResult.m_pPool == nullptr)
         throw std::runtime_error("io_rResult.m_pPool != nullptr");
-    m_pResult = &io_rResult;
     // However the evaluation ends, no payload outlives it: their sets live in the caller's pool.
-    const struct Scope {
-        CSIMDContextEvaluator& mEvaluator;
-        ~Scope() {
-            mEvaluator.Reset();
-            mEvaluator.m_pResult = nullptr;
-        }
-    } lScope{*this};
+    const EvaluationScope lScope(*this);
+    m_pResult = &io_rResult;
     io_rResult.mContainerAccessMap.clear();
-    Payloads lParameters;
-    for (const ParameterData* lParameter : in_pGraph->GetParameters())
-        lParameters.push_back({PayloadMaskType(lParameter->GetType()), false});
-    SetExecutionConditions(&in_rConditions);
-    const int lResult = EvaluateToFixedPoint(in_pGraph, EExecutionLevel_Always, lParameters);
+    Payloads lParameters = EmptyParameterPayloads(in_pGraph);
+    const int lResult = EvaluateUnder(in_pGraph, &in_rConditions, lParameters);
     if (lResult < 0)
         io_rResult.mContainerAccessMap.clear();
     return lResult;
 }
+
+void CSIMDContextEvaluator::ClearEvaluationState() { m_pResult = nullptr; }
 
 void CSIMDContextEvaluator::InitData(Data*, PayloadMaskType& io_rPayload) { io_rPayload.Clear(); }
 

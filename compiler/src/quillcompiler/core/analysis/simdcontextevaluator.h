@@ -1,3 +1,4 @@
+// The SIMD and container context evaluation: which container scope each value is accessed in.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ protected:
     bool EvaluateOperator(Operator* in_pOperator, Payloads& io_rPayloads) override;
 
 private:
+    void ClearEvaluationState() override;
     void EvaluateCopy(Operator* in_pOperator, Payloads& io_rPayloads);
     void EvaluatePlain(Operator* in_pOperator, Payloads& io_rPayloads);
     void EvaluateFill(Operator* in_pOperator, Payloads& io_rPayloads);

@@ -1,3 +1,4 @@
+// Ordering of SIMD context entries and stacks, and the container compatibility check.
 #include "quillcompiler/core/analysis/simdcontexts.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SIMD contexts: the container levels a value lives in, as items and results of their evaluation.
 #pragma once
 
 // The container contexts that values live in: which operators opened (accessed) the SIMD

@@ -1,3 +1,4 @@
+// Call groups: preconditions, triviality, and building and propagating their settings.
 #include "quillcompiler/core/callgroups/callgroup.h"
 
 #include "quillcompiler/core/graph/operator.h"

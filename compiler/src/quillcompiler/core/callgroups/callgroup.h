@@ -1,3 +1,4 @@
+// CallGroup: operators run for one pull point, with children, preconditions, resources, settings.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The call group graph: making groups and pull records, the operator index and record retargeting.
 #include "quillcompiler/core/callgroups/callgroupgraph.h"
 
 #include <stdexcept>

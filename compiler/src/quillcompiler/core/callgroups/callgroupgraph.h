@@ -1,3 +1,4 @@
+// CallGroupGraph: all call groups of a preconditioning run, their pull records and set pools.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Call group membership: adding and removing operators, children, parents and preconditions.
 #include <stdexcept>
 
 #include "quillcompiler/core/graph/bindoperator.h"

@@ -1,3 +1,4 @@
+// Call group resources: the counted resource keys and their upkeep as dependencies change.
 #include <algorithm>
 #include <stdexcept>
 

@@ -1,3 +1,4 @@
+// Call group settings: ordering, compacting and comparing the bindings of a group's resources.
 #include "quillcompiler/core/callgroups/callgroupsettings.h"
 
 #include <algorithm>

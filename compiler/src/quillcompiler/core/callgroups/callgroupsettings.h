@@ -1,3 +1,4 @@
+// Settings: consistent bindings of a call group's resources, and the operations on their lists.
 #pragma once
 
 #include <list>

@@ -1,3 +1,4 @@
+// ResourceDependency: the record of one pull and the resources its functor's parameters provide.
 #pragma once
 
 #include <cstdint>

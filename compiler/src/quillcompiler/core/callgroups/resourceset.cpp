@@ -1,3 +1,4 @@
+// Ordering and sorting of resources by name, and the resources a functor provides.
 #include "quillcompiler/core/callgroups/resourceset.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Resource sets and vectors: resources ordered by name only, and a functor's parameters as resources.
 #pragma once
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Access levels: how much of a datum a mask touches (none, partial, whole), and mask equality.
 #pragma once
 
 #include <cstdint>

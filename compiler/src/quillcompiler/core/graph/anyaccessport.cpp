@@ -1,3 +1,4 @@
+// Ports with explicit read, write and third masks, and the masks derived from them.
 #include "quillcompiler/core/graph/anyaccessport.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// OperatorAnyAccessPort: a port whose read, write and third masks are given explicitly.
 #pragma once
 
 #include <utility>

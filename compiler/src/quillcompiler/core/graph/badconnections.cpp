@@ -1,3 +1,4 @@
+// Moving other graphs' connectors off a datum onto temporaries joined by copies.
 #include "quillcompiler/core/graph/badconnections.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Repair of a datum's connectors that belong to operators of other graphs.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Bind operators: their fixed and binding ports, preconditions and the bound graph.
 #include "quillcompiler/core/graph/bindoperator.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// BindOperator: yields a functor that evaluates a compound graph with one binding per parameter.
 #pragma once
 
 #include <cstdint>

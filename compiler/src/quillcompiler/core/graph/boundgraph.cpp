@@ -1,3 +1,4 @@
+// Packing operators, data and resources into a new bound graph called by a new bind operator.
 #include "quillcompiler/core/graph/boundgraph.h"
 
 #include <deque>

@@ -1,3 +1,4 @@
+// Making a bound graph out of part of a graph: the request, the result and the packing entry point.
 #pragma once
 
 #include <cstdint>

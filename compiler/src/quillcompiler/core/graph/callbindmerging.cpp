@@ -1,3 +1,4 @@
+// Inlining compound calls: checking, moving contents and replacing parameters by fetch/return copies.
 #include "quillcompiler/core/graph/callbindmerging.h"
 
 #include <list>

@@ -1,3 +1,4 @@
+// Inlining of compound calls: merging call-flagged bind operators into the graphs that hold them.
 #pragma once
 
 namespace quill::compiler::core {

@@ -1,3 +1,4 @@
+// Solver call operators and their signature text.
 #include "quillcompiler/core/graph/callsolveroperator.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// CallSolverOperator: a call of a native solver function named by a solver description.
 #pragma once
 
 #include <string>

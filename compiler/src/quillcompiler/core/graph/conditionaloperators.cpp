@@ -1,3 +1,4 @@
+// If and switch operators: the result type check, their ports and case ports.
 #include "quillcompiler/core/graph/conditionaloperators.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// IfOperator and SwitchOperator: operators that choose one of their functor-typed branches.
 #pragma once
 
 #include <cstddef>

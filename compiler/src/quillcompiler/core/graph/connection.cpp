@@ -1,3 +1,4 @@
+// Connections: connecting, disconnecting and splitting the join of a port and a datum.
 #include "quillcompiler/core/graph/connection.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// Connection: joins one operator port to one datum at a sub-element, through its two connectors.
 #pragma once
 
 #include <cstdint>

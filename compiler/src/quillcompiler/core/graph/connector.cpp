@@ -1,3 +1,4 @@
+// Connectors: attaching, detaching, and the portions of a datum a connection reads and writes.
 #include "quillcompiler/core/graph/connector.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// Connectors: the two ends of a connection, on the data side and on the operator side.
 #pragma once
 
 #include "quillcompiler/core/values/mask.h"

@@ -1,3 +1,4 @@
+// Constant data: their access masks and the order of constants by type and value.
 #include "quillcompiler/core/graph/constantdata.h"
 
 #include "quillcompiler/core/values/simdcontainertype.h"

@@ -1,3 +1,4 @@
+// ConstantData: a datum holding a constant value, and the order of constants.
 #pragma once
 
 #include "quillcompiler/core/graph/data.h"

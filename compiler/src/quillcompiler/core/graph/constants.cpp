@@ -1,3 +1,4 @@
+// Builders of constant data copied into a target: typed defaults and plain values.
 #include "quillcompiler/core/graph/constants.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Builders of constants of plain and default values, copied into a target datum.
 #pragma once
 
 #include <cstdint>

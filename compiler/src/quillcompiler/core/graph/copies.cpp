@@ -1,3 +1,4 @@
+// Copy building: copy operators between data at sub-paths, with SIMD element access and portion copies.
 #include "quillcompiler/core/graph/copies.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Builders that copy one datum, or parts of it, into another through copy operators.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Forwarding a copy's neighbouring accesses from its source to its target or back.
 #include "quillcompiler/core/graph/copyforwarding.h"
 
 #include <iterator>

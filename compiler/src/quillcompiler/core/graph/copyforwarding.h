@@ -1,3 +1,4 @@
+// Copy forwarding: moving accesses across a copy so that the copy carries nothing.
 #pragma once
 
 namespace quill::compiler::core {

@@ -1,3 +1,4 @@
+// Copy operators and their two ports.
 #include "quillcompiler/core/graph/copyoperator.h"
 
 #include "quillcompiler/core/graph/operatorportkinds.h"

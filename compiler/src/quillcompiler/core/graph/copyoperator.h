@@ -1,3 +1,4 @@
+// CopyOperator: copies a value from its read port to its write port.
 #pragma once
 
 #include "quillcompiler/core/graph/operatorkindsupport.h"

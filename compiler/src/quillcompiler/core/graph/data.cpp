@@ -1,3 +1,4 @@
+// Data: naming, ownership, reference counts, external access masks and reader/writer queries.
 #include "quillcompiler/core/graph/data.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// Data: a named value of a graph, owned by the graph that contains it.
 #pragma once
 
 #include <cstdint>

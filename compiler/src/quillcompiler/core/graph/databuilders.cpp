@@ -1,3 +1,4 @@
+// Builders of data and parameters in a build context, and type look-up by name.
 #include "quillcompiler/core/graph/databuilders.h"
 
 #include "quill/datamodel/typedescriptor.h"

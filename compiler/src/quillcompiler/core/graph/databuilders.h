@@ -1,3 +1,4 @@
+// Builders of data and parameters of the graph being built, and type look-up by name.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Functor evaluation operators: their ports per parameter and the removal of an argument.
 #include "quillcompiler/core/graph/evalfunctoroperator.h"
 
 #include <vector>

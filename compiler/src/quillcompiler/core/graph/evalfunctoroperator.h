@@ -1,3 +1,4 @@
+// EvalFunctorOperator: evaluates a functor with one input port per parameter.
 #pragma once
 
 #include <cstdint>

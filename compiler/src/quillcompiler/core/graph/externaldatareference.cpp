@@ -1,3 +1,4 @@
+// External data references: the referenced datum and the access masks taken from it.
 #include "quillcompiler/core/graph/externaldatareference.h"
 
 namespace quill::compiler::core {

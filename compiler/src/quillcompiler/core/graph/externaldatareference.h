@@ -1,3 +1,4 @@
+// ExternalDataReference: a datum of one graph standing for a datum of another.
 #pragma once
 
 #include "quillcompiler/core/graph/data.h"

@@ -1,3 +1,4 @@
+// Replacing an inner graph's run of connectors by a parameter and a port of the calling operator.
 #include "quillcompiler/core/graph/externalreferences.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// External references: passing a datum into an inner graph through a parameter and a new port.
 #pragma once
 
 #include "quillcompiler/core/graph/connector.h"

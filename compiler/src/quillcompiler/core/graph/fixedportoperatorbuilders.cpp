@@ -1,3 +1,4 @@
+// Builders of resource fetches, ifs, shared local parameters and null array initialisers.
 #include "quillcompiler/core/graph/fixedportoperatorbuilders.h"
 
 #include <vector>

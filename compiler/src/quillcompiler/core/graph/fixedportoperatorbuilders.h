@@ -1,3 +1,4 @@
+// Builders of the operators whose kind fixes their ports.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Blackboard read operators and their ports.
 #include "quillcompiler/core/graph/getdataoperator.h"
 
 #include "quillcompiler/core/graph/operatorportkinds.h"

@@ -1,3 +1,4 @@
+// GetDataOperator: reads a blackboard entry, with a default value.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Resource fetch operators and their single output port.
 #include "quillcompiler/core/graph/getresourceoperator.h"
 
 #include "quillcompiler/core/graph/operatorportkinds.h"

@@ -1,3 +1,4 @@
+// GetResourceOperator: fetches a resource (a local parameter) as a solver call.
 #pragma once
 
 #include "quillcompiler/core/graph/callsolveroperator.h"

@@ -1,3 +1,4 @@
+// Graphs: contained data, parameters, unique names, copied contents, hashes and execution flags.
 #include "quillcompiler/core/graph/graph.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Graph: one compiled function, owning its data and operators and keeping its parameters in order.
 #pragma once
 
 #include <cstdint>

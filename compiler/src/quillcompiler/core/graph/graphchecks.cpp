@@ -1,3 +1,4 @@
+// Finding connections whose datum and operator lie in different graphs.
 #include "quillcompiler/core/graph/graphchecks.h"
 
 #include <stdexcept>

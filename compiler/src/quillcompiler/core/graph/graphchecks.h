@@ -1,3 +1,4 @@
+// The check that no connection crosses from one graph into another.
 #pragma once
 
 #include "quillcompiler/core/graph/connection.h"

@@ -1,3 +1,4 @@
+// Graph data instances: the graph they stand for and its type.
 #include "quillcompiler/core/graph/graphdatainstance.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// GraphDataInstance: a datum standing for one memory block of an instance of a graph.
 #pragma once
 
 #include <cstdint>

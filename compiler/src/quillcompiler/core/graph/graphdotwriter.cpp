@@ -1,3 +1,4 @@
+// Graphviz output of graphs: clusters, records, edges, colours and the legend.
 #include "quillcompiler/core/graph/graphdotwriter.h"
 
 #include <boost/algorithm/string/erase.hpp>
@@ -22,7 +23,7 @@ constexpr const char* kNameSeparator = "|";
 constexpr std::size_t kLongPortName = 21;
 constexpr std::size_t kPortNameTail = 20;
 
-// Jenkins' 32-bit integer hash.
+// A 32-bit integer mixing hash (six shift-and-add rounds): spreads neighbouring ids over colours.
 std::uint32_t HashColor(std::uint32_t a) {
     a = a + 0x7ed55d16u + (a << 12);
     a = a ^ 0xc761c23cu ^ (a >> 19);

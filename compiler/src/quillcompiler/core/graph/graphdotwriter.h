@@ -1,3 +1,4 @@
+// GraphDotWriter: writes core graphs as deterministic Graphviz text for debugging.
 #pragma once
 
 #include <cstdint>

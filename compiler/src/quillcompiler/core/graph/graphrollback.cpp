@@ -1,3 +1,4 @@
+// Undoing a failed rewrite: restoring connector lists and data, deleting what was added.
 #include "quillcompiler/core/graph/graphrollback.h"
 
 #include "quillcompiler/core/graph/connection.h"

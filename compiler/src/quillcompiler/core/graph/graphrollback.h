@@ -1,3 +1,4 @@
+// GraphRollback: remembers a graph's data and watched connector lists to undo a failed rewrite.
 #pragma once
 
 #include <set>

@@ -1,3 +1,4 @@
+// Handles: copyable, non-owning names of core graph objects, converting to their bases' handles.
 #pragma once
 
 #include <cstddef>

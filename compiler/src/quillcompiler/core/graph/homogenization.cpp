@@ -1,3 +1,4 @@
+// Splitting a datum shared by a bound graph and its outer graph by copy, reference or port.
 #include "quillcompiler/core/graph/homogenization.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Homogenisation: splitting data shared between a bound graph and its outer graph.
 #pragma once
 
 #include <cstdint>

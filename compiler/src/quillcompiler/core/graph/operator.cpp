@@ -1,3 +1,4 @@
+// Operators: their ports, port changes, hashes, scope change and execution flags.
 #include "quillcompiler/core/graph/operator.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Operator: a node of the dataflow graph, a datum owning an ordered vector of named ports.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Builders of solver calls and bind operators with their ports, data and default constants.
 #include "quillcompiler/core/graph/operatorbuilders.h"
 
 #include "quillcompiler/core/graph/bindoperator.h"

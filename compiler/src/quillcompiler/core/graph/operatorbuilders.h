@@ -1,3 +1,4 @@
+// Builders of solver call and bind operators from the front end's port descriptions.
 #pragma once
 
 #include <string>

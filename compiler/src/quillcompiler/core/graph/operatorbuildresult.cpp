@@ -1,3 +1,4 @@
+// Adding ports, data and their masks to an operator being built.
 #include "quillcompiler/core/graph/operatorbuildresult.h"
 
 #include "quillcompiler/core/graph/bindoperator.h"

@@ -1,3 +1,4 @@
+// OperatorBuildResult: an operator being built, with the port descriptions and defaults it uses.
 #pragma once
 
 #include <cstdint>

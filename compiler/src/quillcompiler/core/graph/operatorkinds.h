@@ -1,3 +1,4 @@
+// Every operator kind of the core graph, in one include.
 #pragma once
 
 // Every operator kind of the core graph.

@@ -1,3 +1,4 @@
+// The argument check that operator kinds run before joining their graph.
 #include "quillcompiler/core/graph/operatorkindsupport.h"
 
 #include <stdexcept>

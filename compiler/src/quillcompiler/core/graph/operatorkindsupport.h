@@ -1,3 +1,4 @@
+// Support for operator kinds: argument checks and the fixed-ports level.
 #pragma once
 
 #include "quillcompiler/core/graph/operator.h"

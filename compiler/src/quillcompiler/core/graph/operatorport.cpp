@@ -1,3 +1,4 @@
+// Operator ports: connector insertion, completeness, hashes and the connected datum.
 #include "quillcompiler/core/graph/operatorport.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// OperatorPort: a named end of an operator through which it reads and/or writes a datum.
 #pragma once
 
 #include <string>

@@ -1,44 +1,9 @@
+// Choice of the port class that fits a port's access masks.
 #include "quillcompiler/core/graph/operatorportkinds.h"
 
 #include "quillcompiler/core/graph/anyaccessport.h"
 
 namespace quill::compiler::core {
-
-namespace {
-
-const Mask& Fill(Mask& io_rScratch, const Type& in_rType, bool in_bWhole) {
-    io_rScratch = Mask(in_rType, in_bWhole);
-    return io_rScratch;
-}
-
-} // namespace
-
-OperatorInputPort* OperatorInputPort::Clone() const { return new OperatorInputPort(*this); }
-const Mask& OperatorInputPort::GetReadMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), true); }
-const Mask& OperatorInputPort::GetWriteMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), false); }
-const Mask& OperatorInputPort::GetReadWriteMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), false); }
-const Mask& OperatorInputPort::GetWriteOnlyMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), false); }
-const Mask& OperatorInputPort::GetAccessedMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), true); }
-
-OperatorOutputPort* OperatorOutputPort::Clone() const { return new OperatorOutputPort(*this); }
-const Mask& OperatorOutputPort::GetReadMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), false); }
-const Mask& OperatorOutputPort::GetWriteMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), true); }
-const Mask& OperatorOutputPort::GetReadWriteMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), false); }
-const Mask& OperatorOutputPort::GetWriteOnlyMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), true); }
-const Mask& OperatorOutputPort::GetAccessedMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), true); }
-
-OperatorInputOutputPort* OperatorInputOutputPort::Clone() const { return new OperatorInputOutputPort(*this); }
-const Mask& OperatorInputOutputPort::GetReadMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), true); }
-const Mask& OperatorInputOutputPort::GetWriteMask(Mask& io_rScratch) const { return Fill(io_rScratch, GetType(), true); }
-const Mask& OperatorInputOutputPort::GetReadWriteMask(Mask& io_rScratch) const {
-    return Fill(io_rScratch, GetType(), true);
-}
-const Mask& OperatorInputOutputPort::GetWriteOnlyMask(Mask& io_rScratch) const {
-    return Fill(io_rScratch, GetType(), false);
-}
-const Mask& OperatorInputOutputPort::GetAccessedMask(Mask& io_rScratch) const {
-    return Fill(io_rScratch, GetType(), true);
-}
 
 OperatorPort* CreateOperatorPort(const char* in_pName, const std::pair<Mask, Mask>& in_rReadWrite,
                                  const Mask& in_rThird, const Type& in_rType) {

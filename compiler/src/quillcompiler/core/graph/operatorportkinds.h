@@ -1,3 +1,4 @@
+// The operator ports of fixed access: whole-value input, output and input-output ports.
 #pragma once
 
 #include <utility>
@@ -6,68 +7,47 @@
 
 namespace quill::compiler::core {
 
+// A port that reads (kReads) and/or writes (kWrites) the whole value of its type; every level and
+// mask follows from the two flags.
+template <bool kReads, bool kWrites>
+class WholeAccessPort : public CRTTIHierarchyClass<WholeAccessPort<kReads, kWrites>, OperatorPort> {
+    static_assert(kReads || kWrites, "a port of fixed access reads or writes");
+    using Base = CRTTIHierarchyClass<WholeAccessPort<kReads, kWrites>, OperatorPort>;
+
+public:
+    static constexpr const char* kClassName = kReads && kWrites ? "quill::compiler::core::OperatorInputOutputPort"
+                                              : kReads          ? "quill::compiler::core::OperatorInputPort"
+                                                                : "quill::compiler::core::OperatorOutputPort";
+
+    WholeAccessPort(const char* in_pName, const Type& in_rType) : Base(in_pName, in_rType) {}
+    WholeAccessPort(const WholeAccessPort& in_rOther) = default;
+
+    WholeAccessPort* Clone() const override { return new WholeAccessPort(*this); }
+    EAccessLevel GetReadLevel() const override { return Level(kReads); }
+    EAccessLevel GetWriteLevel() const override { return Level(kWrites); }
+    EAccessLevel GetReadWriteLevel() const override { return Level(kReads && kWrites); }
+    EAccessLevel GetWriteOnlyLevel() const override { return Level(kWrites && !kReads); }
+    EAccessLevel GetReadOnlyLevel() const override { return Level(kReads && !kWrites); }
+    const Mask& GetReadMask(Mask& io_rScratch) const override { return Fill(io_rScratch, kReads); }
+    const Mask& GetWriteMask(Mask& io_rScratch) const override { return Fill(io_rScratch, kWrites); }
+    const Mask& GetReadWriteMask(Mask& io_rScratch) const override { return Fill(io_rScratch, kReads && kWrites); }
+    const Mask& GetWriteOnlyMask(Mask& io_rScratch) const override { return Fill(io_rScratch, kWrites && !kReads); }
+    const Mask& GetAccessedMask(Mask& io_rScratch) const override { return Fill(io_rScratch, true); }
+
+private:
+    static constexpr EAccessLevel Level(bool in_bWhole) { return in_bWhole ? EAccessLevel_Whole : EAccessLevel_None; }
+    const Mask& Fill(Mask& io_rScratch, bool in_bWhole) const {
+        io_rScratch = Mask(this->GetType(), in_bWhole);
+        return io_rScratch;
+    }
+};
+
 // Reads the whole value.
-class OperatorInputPort : public CRTTIHierarchyClass<OperatorInputPort, OperatorPort> {
-public:
-    static constexpr char kClassName[] = "quill::compiler::core::OperatorInputPort";
-
-    OperatorInputPort(const char* in_pName, const Type& in_rType) : CRTTIHierarchyClass(in_pName, in_rType) {}
-    OperatorInputPort(const OperatorInputPort& in_rOther) = default;
-
-    OperatorInputPort* Clone() const override;
-    EAccessLevel GetReadLevel() const override { return EAccessLevel_Whole; }
-    EAccessLevel GetWriteLevel() const override { return EAccessLevel_None; }
-    EAccessLevel GetReadWriteLevel() const override { return EAccessLevel_None; }
-    EAccessLevel GetWriteOnlyLevel() const override { return EAccessLevel_None; }
-    EAccessLevel GetReadOnlyLevel() const override { return EAccessLevel_Whole; }
-    const Mask& GetReadMask(Mask& io_rScratch) const override;
-    const Mask& GetWriteMask(Mask& io_rScratch) const override;
-    const Mask& GetReadWriteMask(Mask& io_rScratch) const override;
-    const Mask& GetWriteOnlyMask(Mask& io_rScratch) const override;
-    const Mask& GetAccessedMask(Mask& io_rScratch) const override;
-};
-
+using OperatorInputPort = WholeAccessPort<true, false>;
 // Writes the whole value.
-class OperatorOutputPort : public CRTTIHierarchyClass<OperatorOutputPort, OperatorPort> {
-public:
-    static constexpr char kClassName[] = "quill::compiler::core::OperatorOutputPort";
-
-    OperatorOutputPort(const char* in_pName, const Type& in_rType) : CRTTIHierarchyClass(in_pName, in_rType) {}
-    OperatorOutputPort(const OperatorOutputPort& in_rOther) = default;
-
-    OperatorOutputPort* Clone() const override;
-    EAccessLevel GetReadLevel() const override { return EAccessLevel_None; }
-    EAccessLevel GetWriteLevel() const override { return EAccessLevel_Whole; }
-    EAccessLevel GetReadWriteLevel() const override { return EAccessLevel_None; }
-    EAccessLevel GetWriteOnlyLevel() const override { return EAccessLevel_Whole; }
-    EAccessLevel GetReadOnlyLevel() const override { return EAccessLevel_None; }
-    const Mask& GetReadMask(Mask& io_rScratch) const override;
-    const Mask& GetWriteMask(Mask& io_rScratch) const override;
-    const Mask& GetReadWriteMask(Mask& io_rScratch) const override;
-    const Mask& GetWriteOnlyMask(Mask& io_rScratch) const override;
-    const Mask& GetAccessedMask(Mask& io_rScratch) const override;
-};
-
+using OperatorOutputPort = WholeAccessPort<false, true>;
 // Reads and writes the whole value.
-class OperatorInputOutputPort : public CRTTIHierarchyClass<OperatorInputOutputPort, OperatorPort> {
-public:
-    static constexpr char kClassName[] = "quill::compiler::core::OperatorInputOutputPort";
-
-    OperatorInputOutputPort(const char* in_pName, const Type& in_rType) : CRTTIHierarchyClass(in_pName, in_rType) {}
-    OperatorInputOutputPort(const OperatorInputOutputPort& in_rOther) = default;
-
-    OperatorInputOutputPort* Clone() const override;
-    EAccessLevel GetReadLevel() const override { return EAccessLevel_Whole; }
-    EAccessLevel GetWriteLevel() const override { return EAccessLevel_Whole; }
-    EAccessLevel GetReadWriteLevel() const override { return EAccessLevel_Whole; }
-    EAccessLevel GetWriteOnlyLevel() const override { return EAccessLevel_None; }
-    EAccessLevel GetReadOnlyLevel() const override { return EAccessLevel_None; }
-    const Mask& GetReadMask(Mask& io_rScratch) const override;
-    const Mask& GetWriteMask(Mask& io_rScratch) const override;
-    const Mask& GetReadWriteMask(Mask& io_rScratch) const override;
-    const Mask& GetWriteOnlyMask(Mask& io_rScratch) const override;
-    const Mask& GetAccessedMask(Mask& io_rScratch) const override;
-};
+using OperatorInputOutputPort = WholeAccessPort<true, true>;
 
 // A new port (the caller owns it until it is inserted into an operator): with an empty third
 // mask, an input port for read {root} / write {}, an output port for read {} / write {root}, an

@@ -1,3 +1,4 @@
+// Parameter data: the external read and write masks of a graph parameter.
 #include "quillcompiler/core/graph/parameterdata.h"
 
 namespace quill::compiler::core {

@@ -1,3 +1,4 @@
+// ParameterData: a graph parameter and the portions its caller reads and writes.
 #pragma once
 
 #include <string>

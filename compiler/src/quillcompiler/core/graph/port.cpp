@@ -1,3 +1,4 @@
+// Ports: the ordered connector list and moving, duplicating and detaching connections.
 #include "quillcompiler/core/graph/port.h"
 
 #include <iterator>

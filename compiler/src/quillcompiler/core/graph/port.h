@@ -1,3 +1,4 @@
+// Port: anything a connection can end at, holding the ordered list of its connectors.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Connecting ports to data after a type check, at the writer or reader place in the access order.
 #include "quillcompiler/core/graph/portconnection.h"
 
 #include <iterator>

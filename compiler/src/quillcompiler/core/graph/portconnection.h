@@ -1,3 +1,4 @@
+// Connecting an operator port to a datum at sub-paths, keeping the datum's access order.
 #pragma once
 
 #include <vector>

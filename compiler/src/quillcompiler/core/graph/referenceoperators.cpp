@@ -1,3 +1,4 @@
+// Reference operators: making and nulling references and dynamic array pointers.
 #include "quillcompiler/core/graph/referenceoperators.h"
 
 #include "quillcompiler/core/graph/operatorportkinds.h"

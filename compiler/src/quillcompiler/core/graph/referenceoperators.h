@@ -1,3 +1,4 @@
+// GetReferenceOperator and InitReferenceOperator: make a reference, or set one to nothing.
 #pragma once
 
 #include "quillcompiler/core/graph/operatorkindsupport.h"

@@ -1,3 +1,4 @@
+// Functor reinterpretation operators and their ports.
 #include "quillcompiler/core/graph/reinterpretfunctoroperator.h"
 
 #include "quillcompiler/core/graph/operatorkindsupport.h"

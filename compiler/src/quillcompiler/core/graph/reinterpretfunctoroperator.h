@@ -1,3 +1,4 @@
+// ReinterpretFunctorOperator: presents a functor as one of another functor type.
 #pragma once
 
 #include "quillcompiler/core/values/functortype.h"

@@ -1,3 +1,4 @@
+// RewriteOutcome: success, or the reason and datum, of a graph rewrite that may refuse.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The class identities of the core graph and the IsA and AsA checks built on them.
 #pragma once
 
 namespace quill::compiler::core {

@@ -1,3 +1,4 @@
+// Reordering a datum's connectors so the accepted ones stand together, swapping only non-conflicting ones.
 #include "quillcompiler/core/graph/segregation.h"
 
 #include <iterator>

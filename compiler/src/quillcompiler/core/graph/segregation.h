@@ -1,3 +1,4 @@
+// Segregation of a datum's connectors into runs by a rule, moving only accesses that do not conflict.
 #pragma once
 
 #include "quillcompiler/core/graph/connector.h"

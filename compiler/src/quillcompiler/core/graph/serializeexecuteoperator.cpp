@@ -1,3 +1,4 @@
+// Serialise-execute operators and their step ports.
 #include "quillcompiler/core/graph/serializeexecuteoperator.h"
 
 #include <string>

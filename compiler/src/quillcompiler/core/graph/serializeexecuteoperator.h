@@ -1,3 +1,4 @@
+// SerializeExecuteOperator: runs its steps in order.
 #pragma once
 
 #include <cstdint>

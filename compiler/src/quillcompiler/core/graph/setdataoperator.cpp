@@ -1,3 +1,4 @@
+// Blackboard write operators and their ports.
 #include "quillcompiler/core/graph/setdataoperator.h"
 
 #include "quillcompiler/core/graph/operatorportkinds.h"

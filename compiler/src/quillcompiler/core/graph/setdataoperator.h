@@ -1,3 +1,4 @@
+// SetDataOperator: writes a blackboard entry.
 #pragma once
 
 #include <string>

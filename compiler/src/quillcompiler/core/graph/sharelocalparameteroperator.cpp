@@ -1,3 +1,4 @@
+// Cloning of shared-local-parameter operators.
 #include "quillcompiler/core/graph/sharelocalparameteroperator.h"
 
 namespace quill::compiler::core {

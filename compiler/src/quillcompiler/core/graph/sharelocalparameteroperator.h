@@ -1,3 +1,4 @@
+// ShareLocalParameterOperator: evaluates a functor sharing a local parameter with its callees.
 #pragma once
 
 #include "quillcompiler/core/graph/evalfunctoroperator.h"

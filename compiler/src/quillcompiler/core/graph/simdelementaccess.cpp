@@ -1,3 +1,4 @@
+// Turning SIMD containers on a copy's path into element access through scope converters.
 #include "quillcompiler/core/graph/simdelementaccess.h"
 
 #include <string>

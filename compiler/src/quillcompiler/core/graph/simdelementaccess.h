@@ -1,3 +1,4 @@
+// SIMD element access: making a copy meet values of matching container scope.
 #pragma once
 
 #include "quillcompiler/core/graph/graphbuildcontext.h"

@@ -1,3 +1,4 @@
+// SIMD scope converters and their ports in either direction.
 #include "quillcompiler/core/graph/simdscopeconverter.h"
 
 #include "quillcompiler/core/graph/operatorportkinds.h"

@@ -1,3 +1,4 @@
+// SIMDScopeConverter: changes a value's container scope, towards the container or its elements.
 #pragma once
 
 #include "quillcompiler/core/graph/operatorkindsupport.h"

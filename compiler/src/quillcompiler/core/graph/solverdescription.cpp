@@ -1,3 +1,4 @@
+// Reading and writing the function text of a solver call.
 #include "quillcompiler/core/graph/solverdescription.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SolverDescription: the native function a solver call names, and its text form.
 #pragma once
 
 #include <cstdint>

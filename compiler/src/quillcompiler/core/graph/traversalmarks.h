@@ -1,3 +1,4 @@
+// The marks a running graph traversal keeps on data and connections.
 #pragma once
 
 #include <cstdint>

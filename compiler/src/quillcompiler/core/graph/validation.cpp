@@ -1,3 +1,4 @@
+// Finding and reporting the portions of data read before anything supplies them.
 #include "quillcompiler/core/graph/validation.h"
 
 #include <list>

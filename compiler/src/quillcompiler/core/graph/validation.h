@@ -1,3 +1,4 @@
+// The check that every portion of every datum is supplied before it is read.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// DataIDs: element lists shared until changed, with comparison, tags and readable names.
 #include "quillcompiler/dataid.h"
 
 #include <algorithm>

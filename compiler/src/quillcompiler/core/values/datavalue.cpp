@@ -1,3 +1,4 @@
+// Constant values: comparison, ordering and writing in a target platform's binary form.
 #include "quillcompiler/datavalue.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Derived types made through the item library: functor, struct, static array and conversion types.
 #include <algorithm>
 #include <stdexcept>
 #include <string>

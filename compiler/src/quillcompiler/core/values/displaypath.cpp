@@ -1,3 +1,4 @@
+// Building the readable display paths of data-model nodes, functions and compounds.
 #include "quillcompiler/core/values/displaypath.h"
 
 #include <cstdint>

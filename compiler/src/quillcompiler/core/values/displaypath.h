@@ -1,3 +1,4 @@
+// Readable display paths of data-model items, for front-end messages and DataID names.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Functor types: return type and parameters read from the data model, and signature comparison.
 #include "quillcompiler/core/values/functortype.h"
 
 #include "quill/datamodel/itemlibrary.h"

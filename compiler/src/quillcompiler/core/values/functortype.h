@@ -1,3 +1,4 @@
+// FunctorType: a view of a function-pointer type, its return type and "%"-named parameters.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Look-ups in ordered sets and maps that start near the ends or at the entry found last.
 #pragma once
 
 // Look-ups in ordered sets and maps that start where keys met in order belong. The evaluations

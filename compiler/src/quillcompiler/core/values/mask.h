@@ -1,3 +1,4 @@
+// Masks: ordered maps from type paths to items, with the add, subtract, intersect and merge operations.
 #pragma once
 
 #include <cstddef>

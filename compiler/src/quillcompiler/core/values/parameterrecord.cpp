@@ -1,3 +1,4 @@
+// Reference counting of parameter records and their handles.
 #include "quillcompiler/core/values/parameterrecord.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// ParameterRecord: a counted {name, type} pair for functor parameters and resources, and its handle.
 #pragma once
 
 #include <cstdint>

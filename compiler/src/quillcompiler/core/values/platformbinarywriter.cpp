@@ -1,3 +1,4 @@
+// Writing data-model values and raw blocks in a target platform's layout and byte order.
 #include "quillcompiler/core/values/platformbinarywriter.h"
 
 #include "quillcompiler/datavalue.h"

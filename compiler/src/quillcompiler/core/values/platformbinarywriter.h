@@ -1,3 +1,4 @@
+// PlatformBinaryWriter: the binary writer of data-model values for one target platform.
 #pragma once
 
 #include <cstdint>

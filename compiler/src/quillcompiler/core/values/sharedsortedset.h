@@ -1,3 +1,4 @@
+// Shared sorted sets: interned, immutable sets shared by reference, and the pools of their bodies.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Shared strings: reference-counted texts copied before a change.
 #include "quillcompiler/sharedstring.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SIMD container types: name, element, iterator and value types read from the data model.
 #include "quillcompiler/core/values/simdcontainertype.h"
 
 #include "quillcompiler/core/values/typetable.h"

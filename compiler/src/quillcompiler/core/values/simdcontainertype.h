@@ -1,3 +1,4 @@
+// SIMDContainerType: a view of a SIMD container instance type and its element types.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The hash of a wide/narrow key and of a text, for structural hashes.
 #include "quillcompiler/core/values/structuralhash.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The hash functions that the structural hashes of data, ports, operators and graphs build on.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Type queries: equality, kinds, elements, paths, names, lifespan functors and derived types.
 #include "quillcompiler/core/values/type.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Type: the compiler's copyable handle on a data-model type during one compile.
 #pragma once
 
 #include <cstdint>

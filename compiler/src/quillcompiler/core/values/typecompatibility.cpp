@@ -1,3 +1,4 @@
+// The compatibility rule of types: kinds, references, SIMD containers and functor results.
 #include "quillcompiler/core/values/typecompatibility.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Whether a datum of one type may connect to a port of another for reads and/or writes.
 #pragma once
 
 #include "quillcompiler/core/values/type.h"

@@ -1,3 +1,4 @@
+// Construction and ordering of type elements.
 #include "quillcompiler/core/values/typeelement.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// TypeElement: one struct member or array index of a type, the step of a type path.
 #pragma once
 
 #include <cstdint>

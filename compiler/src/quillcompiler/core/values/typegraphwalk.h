@@ -1,3 +1,4 @@
+// A bottom-up walk over the type graph with an explicit stack, one value per record.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Sizes, alignments and offsets of types on a target platform, and property searches along paths.
 #include <cstdint>
 #include <stdexcept>
 #include <utility>

@@ -1,3 +1,4 @@
+// Type paths: shared element windows, comparison, prefixes and editing that copies before a change.
 #include "quillcompiler/core/values/typepath.h"
 
 #include <algorithm>

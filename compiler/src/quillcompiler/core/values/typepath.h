@@ -1,3 +1,4 @@
+// TypePath: a path to a sub-element of a typed value, sharing its element list between copies.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The text form of type paths: printing and parsing paths such as "a.b[2]".
 #include <cstdint>
 #include <limits>
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Type records: initialising kind, properties and elements from a descriptor, and member look-ups.
 #include "quillcompiler/core/values/typerecord.h"
 
 #include <algorithm>

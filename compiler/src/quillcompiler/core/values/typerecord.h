@@ -1,3 +1,4 @@
+// TypeRecord: what a compile keeps of one type descriptor: kind, properties, elements, layout caches.
 #pragma once
 
 #include <cstdint>

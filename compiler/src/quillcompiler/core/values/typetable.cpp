@@ -1,3 +1,4 @@
+// The type table: records made on first request, and types found by descriptor or UID.
 #include "quillcompiler/core/values/typetable.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// TypeTable: the type records of one compile, one per descriptor, and the derived types.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Stand-in binary reader: QuillBinary parses a compiled binary's text header and finds its payload.
 #pragma once
 
 #include <cstdint>

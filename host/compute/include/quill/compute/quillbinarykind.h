@@ -1,3 +1,4 @@
+// Stand-in binary kinds: the kind of a compiled binary (VM program, C++ source, LLVM bitcode).
 #pragma once
 
 #include <cstdint>

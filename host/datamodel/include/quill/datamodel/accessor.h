@@ -1,3 +1,4 @@
+// Stand-in item library: accessors, the library-independent references to its objects.
 #pragma once
 
 #include <cstdint>

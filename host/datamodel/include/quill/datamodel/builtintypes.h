@@ -1,3 +1,4 @@
+// Stand-in item library: UID texts of the built-in types every library holds.
 #pragma once
 
 namespace quill::datamodel {

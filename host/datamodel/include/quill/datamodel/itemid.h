@@ -1,3 +1,4 @@
+// Stand-in item library: item kinds and ItemID, an item's kind and 16-byte UID.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Stand-in item library: ItemLibraryAccessor, the compiler's handle for lookups, names and values.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Stand-in item library: accessors of functions, solvers, compounds, nodes, ports and connections.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Stand-in item library: LibraryBuilder, making a checked library from type and item declarations.
 #pragma once
 
 #include <cstdint>

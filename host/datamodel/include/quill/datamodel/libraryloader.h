@@ -1,3 +1,4 @@
+// Stand-in item library: loading a library file, with limits against hostile input.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Stand-in item library: LibRef, the stack of item references from the root down to an item.
 #pragma once
 
 #include <cstddef>

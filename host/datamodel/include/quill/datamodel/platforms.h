@@ -1,3 +1,4 @@
+// Stand-in item library: platform codes and their names, for per-platform type layouts.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Stand-in item library: the built-in functions, types and solvers every library holds.
 #pragma once
 
 namespace quill::datamodel {

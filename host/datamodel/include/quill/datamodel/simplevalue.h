@@ -1,3 +1,4 @@
+// Stand-in item library: CSimpleValue, a typed scalar or value-database value handed to users.
 #pragma once
 
 #include <cstdint>

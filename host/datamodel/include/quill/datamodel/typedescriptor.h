@@ -1,3 +1,4 @@
+// Stand-in item library: type descriptors, with members, layouts, IsA and C++ spellings.
 #pragma once
 
 #include <cstdint>

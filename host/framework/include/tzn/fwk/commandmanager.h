@@ -1,3 +1,4 @@
+// Stand-in host framework: the command manager a compile holds and never calls.
 #pragma once
 
 namespace tzn::fwk {

@@ -1,3 +1,4 @@
+// Stand-in runtime: the fixed-size array type.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Stand-in runtime: the hash functions whose values the binary formats rely on.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Stand-in runtime: the 16-byte identifier.
 #pragma once
 
 #include <cstdint>

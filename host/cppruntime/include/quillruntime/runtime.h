@@ -1,0 +1,98 @@
+// Stand-in runtime header of generated C++ programs: basic types, versions, clusters, blackboard.
+#pragma once
+
+#include <any>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifndef QUILLCPPDLLEXPORT
+#define QUILLCPPDLLEXPORT __attribute__((visibility("default")))
+#endif
+#ifndef QUILLCPPDLLIMPORT
+#define QUILLCPPDLLIMPORT
+#endif
+
+typedef void QlwVoid;
+typedef std::string QlwString;
+typedef bool QlwBool;
+typedef std::int8_t QlwInt8;
+typedef std::uint8_t QlwUInt8;
+typedef std::int16_t QlwInt16;
+typedef std::uint16_t QlwUInt16;
+typedef std::int32_t QlwInt32;
+typedef std::uint32_t QlwUInt32;
+typedef std::int64_t QlwInt64;
+typedef std::uint64_t QlwUInt64;
+typedef float QlwFloat;
+typedef double QlwDouble;
+
+namespace quill {
+namespace runtime {
+
+// A point in the evaluation history; later versions compare greater.
+class VersionNumber {
+public:
+    VersionNumber() : mValue(0) {}
+    explicit VersionNumber(std::uint64_t in_value) : mValue(in_value) {}
+    std::uint64_t GetValue() const { return mValue; }
+    bool operator<(const VersionNumber& in_rOther) const { return mValue < in_rOther.mValue; }
+
+private:
+    std::uint64_t mValue;
+};
+
+// The version state of one evaluation.
+class VersionState {
+public:
+    VersionNumber GetDirtyCounter() const { return VersionNumber(mDirtyCounter); }
+    void MakeDirty() { ++mDirtyCounter; }
+
+private:
+    std::uint64_t mDirtyCounter = 0;
+};
+
+// Base of every generated evaluation cluster.
+class BaseCluster {
+public:
+    virtual ~BaseCluster() = default;
+};
+
+inline VersionState*& LocalVersionState() {
+    static VersionState* sState = nullptr;
+    return sState;
+}
+
+// The version state of the evaluation that runs on this thread; null outside evaluations.
+inline void SetLocalVersionState(VersionState* in_pState) { LocalVersionState() = in_pState; }
+
+// The process-wide table of global parameter data, by key.
+inline std::map<std::string, std::any>& GlobalParameterTable() {
+    static std::map<std::string, std::any> sTable;
+    return sTable;
+}
+
+inline std::vector<std::string> GlobalParameterKeys() {
+    std::vector<std::string> lKeys;
+    for (const auto& lEntry : GlobalParameterTable())
+        lKeys.push_back(lEntry.first);
+    return lKeys;
+}
+
+template <class T>
+void SetGlobalParameterData(const std::string& in_rKey, const T& in_rValue) {
+    GlobalParameterTable()[in_rKey] = in_rValue;
+}
+
+template <class T>
+void GetGlobalParameterData(const std::string& in_rKey, const T& in_rDefault, T& out_rTarget) {
+    const auto lFound = GlobalParameterTable().find(in_rKey);
+    const T* lValue = lFound == GlobalParameterTable().end() ? nullptr : std::any_cast<T>(&lFound->second);
+    out_rTarget = lValue != nullptr ? *lValue : in_rDefault;
+}
+
+} // namespace runtime
+} // namespace quill

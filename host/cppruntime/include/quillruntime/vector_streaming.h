@@ -1,0 +1,4 @@
+// Stand-in vector streaming header of generated C++ programs; nothing the generated code names lives here yet.
+#pragma once
+
+#include <quillruntime/streaming.h>

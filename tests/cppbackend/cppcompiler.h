@@ -1,0 +1,119 @@
+// Compiles generated C++ text with the build's C++ compiler (and clang++ when present), and runs it.
+#pragma once
+
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace cppbackendtest {
+
+struct ProcessResult {
+    int mExitCode = -1;
+    std::string mOutput; // stdout and stderr together
+};
+
+// A file name of this process's own, so that tests running side by side do not meet.
+inline std::filesystem::path TemporaryPath(const std::string& in_name) {
+    return std::filesystem::temp_directory_path() / ("quill_cpp_" + std::to_string(getpid()) + "_" + in_name);
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& in_path) {
+    std::ifstream lIn(in_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>());
+}
+
+// Runs a program with an argument vector (no shell); its output goes to a file read back.
+inline ProcessResult RunProcess(const std::vector<std::string>& in_arguments) {
+    ProcessResult lResult;
+    const std::filesystem::path lOutput = TemporaryPath("process_output.txt");
+    posix_spawn_file_actions_t lActions;
+    posix_spawn_file_actions_init(&lActions);
+    posix_spawn_file_actions_addopen(&lActions, 1, lOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&lActions, 1, 2);
+    std::vector<char*> lArgv;
+    for (const std::string& lArgument : in_arguments)
+        lArgv.push_back(const_cast<char*>(lArgument.c_str()));
+    lArgv.push_back(nullptr);
+    pid_t lPid = 0;
+    const int lSpawn = posix_spawnp(&lPid, lArgv[0], &lActions, nullptr, lArgv.data(), environ);
+    posix_spawn_file_actions_destroy(&lActions);
+    if (lSpawn != 0) {
+        lResult.mOutput = "cannot start " + in_arguments[0];
+        return lResult;
+    }
+    int lStatus = 0;
+    waitpid(lPid, &lStatus, 0);
+    lResult.mExitCode = WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
+    lResult.mOutput = ReadWholeFile(lOutput);
+    std::filesystem::remove(lOutput);
+    return lResult;
+}
+
+// The C++ compilers the tests use: the build's own, and clang++ when the build found one.
+inline std::vector<std::string> TestCompilers() {
+    std::vector<std::string> lCompilers{QUILL_TEST_CXX};
+#ifdef QUILL_TEST_CLANGXX
+    lCompilers.push_back(QUILL_TEST_CLANGXX);
+#endif
+    return lCompilers;
+}
+
+inline std::vector<std::string> CompilerArguments(const std::string& in_compiler) {
+    return {in_compiler, "-std=c++17", "-Wall", "-Werror", "-I", QUILL_CPPRUNTIME_INCLUDE};
+}
+
+// Checks the text with -fsyntax-only under every test compiler; answers the first failure's
+// output, or the empty text when all accept it.
+inline std::string CheckSyntax(const std::string& in_source, const std::string& in_name) {
+    const std::filesystem::path lSource = TemporaryPath(in_name + ".cpp");
+    std::ofstream(lSource, std::ios::binary) << in_source;
+    std::string lFailure;
+    for (const std::string& lCompiler : TestCompilers()) {
+        std::vector<std::string> lArguments = CompilerArguments(lCompiler);
+        lArguments.push_back("-fsyntax-only");
+        lArguments.push_back(lSource.string());
+        const ProcessResult lResult = RunProcess(lArguments);
+        if (lResult.mExitCode != 0) {
+            lFailure = lCompiler + " rejects the program:\n" + lResult.mOutput;
+            break;
+        }
+    }
+    std::filesystem::remove(lSource);
+    return lFailure;
+}
+
+struct RunResult {
+    bool mCompiled = false;
+    std::string mCompilerOutput;
+    ProcessResult mRun;
+};
+
+// Compiles the text into a program with the build's compiler and runs it.
+inline RunResult CompileAndRun(const std::string& in_source, const std::string& in_name) {
+    RunResult lResult;
+    const std::filesystem::path lSource = TemporaryPath(in_name + ".cpp");
+    const std::filesystem::path lProgram = TemporaryPath(in_name + ".out");
+    std::ofstream(lSource, std::ios::binary) << in_source;
+    std::vector<std::string> lArguments = CompilerArguments(QUILL_TEST_CXX);
+    lArguments.insert(lArguments.end(), {"-O1", "-o", lProgram.string(), lSource.string()});
+    const ProcessResult lCompile = RunProcess(lArguments);
+    lResult.mCompiled = lCompile.mExitCode == 0;
+    lResult.mCompilerOutput = lCompile.mOutput;
+    if (lResult.mCompiled)
+        lResult.mRun = RunProcess({lProgram.string()});
+    std::filesystem::remove(lSource);
+    std::filesystem::remove(lProgram);
+    return lResult;
+}
+
+} // namespace cppbackendtest
