@@ -240,10 +240,20 @@ bool BackendGenerator<TTypes>::OnDataActivated(core::Data* in_pData) {
     } else if (const auto* lInstance = AsA<GraphDataInstance>(in_pData)) {
         const Function* lCalled = FindGraphFunction(lInstance->GetInstanceGraph(), rState.mCurrentFuncType);
         if (lCalled == nullptr) {
-            throw InternalError(("The graph of an instance block has no " +
-                                 FunctionTypeSuffix(rState.mCurrentFuncType, true) + " function")
+            // Named after the bind that binds the graph, as the bind would be.
+            core::DataID lBind = in_pData->GetName();
+            for (const Connector* lConnector : *in_pData) {
+                const auto* lDataEnd = AsA<DataConnector>(lConnector);
+                const OperatorPort* lPort = lDataEnd != nullptr ? lDataEnd->GetOperatorPort() : nullptr;
+                if (lPort != nullptr && IsA<BindOperator>(lPort->GetOperator())) {
+                    lBind = lPort->GetOperator()->GetName();
+                    break;
+                }
+            }
+            throw InternalError(("The bound graph has no " + FunctionTypeSuffix(rState.mCurrentFuncType, true) +
+                                 " function")
                                     .c_str(),
-                                in_pData->GetName());
+                                lBind);
         }
         const bool lInEvaluate = rState.mCurrentFuncType == FUNCTION_TYPE_EVALUATE;
         std::uint32_t lSizeRegister = 0;
