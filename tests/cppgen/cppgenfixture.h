@@ -12,6 +12,7 @@
 #include "quillcompiler/datastorage.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/targetplatform.h"
+#include "passthroughphases.h"
 
 namespace cppgentest {
 
@@ -24,20 +25,6 @@ public:
     void Report(ELevel, const char* in_pMessage) override { mMessages.emplace_back(in_pMessage); }
     std::vector<std::string> mMessages;
 };
-
-// The middle phases are not in this build: they pass the front end's graphs on unchanged.
-inline qc::CompilePhases PassThroughPhases() {
-    qc::CompilePhases lPhases = qc::GetCompilerPhases();
-    lPhases.mFindCompoundCycle = [](qc::core::Graph*) { return false; };
-    lPhases.mPrecondition = [](qc::core::Graph*, const qc::TargetPlatform&, const qc::OptimizationSettings&,
-                               qc::IFrontEnd*, bool*, qc::ErrorReporter*) { return 0; };
-    lPhases.mOptimizeParameters = [](qc::core::Graph*, qc::IFrontEnd*, qc::ErrorReporter*) { return 0; };
-    lPhases.mOptimizeGraph = [](qc::core::Graph*, const qc::TargetPlatform&, const qc::OptimizationSettings&,
-                                qc::IFrontEnd*) { return 0; };
-    lPhases.mSimplifyGraphs = [](qc::core::Graph*) { return 0; };
-    lPhases.mReplaceSerializeExecuteSolve = [](qc::core::Graph*) { return 0; };
-    return lPhases;
-}
 
 struct CompiledItem {
     std::int32_t mResult = -1;
