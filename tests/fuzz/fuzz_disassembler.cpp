@@ -96,7 +96,7 @@ ValidOutput BuildValidOutput(std::uint32_t in_platform) {
         lCallee->AppendSetStack();
         lCallee->mInstructions.Append(Name("return"), MakeReturn());
 
-        for (const auto& lClass : lClasses) {
+        for (Class* lClass : lClasses.GetItems()) {
             SCompiledMemory lCompiled;
             lClass->GetMemoryCompiler().Compile(lCompiled);
             for (Function* lFunction : lClass->GetFunctions().GetItems())
