@@ -57,7 +57,7 @@ inline dm::LibraryResult BuildBuildingLibrary() {
     b.Compound("Shared");
     b.GlobalConstant("Shared", "Int32").Value("3");
     b.Solver("Vec2").Input("in", "Float").Output("out", "Float");
-    b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float");
+    b.Solver("Add").Input("a", "Float").Output("r", "Float");
     b.Solver("Other").Folder("Tools").Input("a", "Float").Output("r", "Float");
     return b.Build();
 }

@@ -72,11 +72,12 @@ const BadItem kBadItems[] = {
      ""},
     {"a default that the port's type has no value for",
      [](dm::LibraryBuilder& b) {
-         dm::ItemBuilder lCompound = b.Compound("C").Output("r", "Float");
-         lCompound.Node(10, "get", "GetData").Default("name", R"("k")").PortType("default", "Float").PortType("result", "Float");
+         b.Functor("Fn", "Float");
+         dm::ItemBuilder lCompound = b.Compound("C").Output("r", "Fn");
+         lCompound.Node(10, "get", "GetData").Default("name", R"("k")").PortType("default", "Fn").PortType("result", "Fn");
          lCompound.Connect({1, {10, "result", ""}, {2, "r", ""}, false});
      },
-     {"Compounds{C}.Nodes{ get (id=10) }: Cannot connect default value on ()"},
+     {"Compounds{C}.Nodes{ get (id=10) }.Ports{ default }: Cannot connect default value on ()"},
      ""},
     {"defaults on members that have no value",
      [](dm::LibraryBuilder& b) {
@@ -87,9 +88,9 @@ const BadItem kBadItems[] = {
          lCompound.Node(10, "use", "Use");
          lCompound.Connect({1, {10, "r", ""}, {2, "r", ""}, false});
      },
-     // The struct holds a functor, so none of its members has a value.
-     {"Compounds{C}.Nodes{ use (id=10) }: Cannot connect default value on (f)",
-      "Compounds{C}.Nodes{ use (id=10) }: Cannot connect default value on (x)"},
+     // The struct holds a functor, so it has no values: the functor cannot be given a default,
+     // the number takes its type's.
+     {"Compounds{C}.Nodes{ use (id=10) }.Ports{ p }: Cannot connect default value on (f)"},
      ""},
     {"a dynamic array too long for a static-array type",
      [](dm::LibraryBuilder& b) {
@@ -97,7 +98,7 @@ const BadItem kBadItems[] = {
          b.DynamicArray("Huges", "Huge");
          SumNode(b, "Huges", "[null, null]");
      },
-     {"Compounds{C}.Nodes{ sum (id=10) }: No static array type for the 2 elements of ()"},
+     {"Compounds{C}.Nodes{ sum (id=10) }.Ports{ v }: No static array type for the 2 elements of ()"},
      ""},
     {"a library without the animation-delta conversion functions",
      [](dm::LibraryBuilder& b) {
@@ -194,6 +195,36 @@ TEST_F(BadItems, ConnectionToAPortWithoutDatumHasNoTarget) {
     EXPECT_FALSE(fe::BuildConnection(lState, lConnection, lBuild.GetGraph()));
     EXPECT_EQ(mReporter.Errors(), std::vector<std::string>{"Invalid target for connection 4 (Compounds{C}.Nodes{ neg "
                                                            "(id=10) }) (source: " + kInputs + ")"});
+    mFrontEnd->GetState().mPortData.clear();
+}
+
+// A port whose path names no element of its datum's type is a user error naming the connection,
+// not an internal one: the source port's datum is entered as a Float, its path "x" a member.
+TEST_F(BadItems, APortPathOutsideItsDatumNamesTheConnection) {
+    dm::LibraryBuilder b;
+    b.Struct("Vec2").Member("x", "Float").Member("y", "Float");
+    b.Solver("Neg").Input("a", "Float").Output("r", "Float").Solve("neg");
+    dm::ItemBuilder lCompound = b.Compound("C").Input("v", "Vec2");
+    lCompound.Node(10, "neg", "Neg");
+    lCompound.Connect({4, {1, "v", "x"}, {10, "a", ""}, false});
+    ASSERT_NO_FATAL_FAILURE(Load(b));
+    const dm::CompoundAccessor lC = dm::FunctionAccessor(Item("C")).GetCompoundAccessor();
+    const dm::ConnectionAccessor lConnection = lC.GetConnections().front();
+    const core::GraphBuildContext lBuild = mContext->CreateGraph(core::DataID(core::sharedstring("g")));
+    mGraphs.push_back(lBuild.GetGraph());
+    fe::FunctionBuildState lState{mFrontEnd.get(), &mFrontEnd->GetState(), {}};
+    const core::Type lFloat = core::GetTypeByName(&lBuild, "Float");
+    mFrontEnd->GetPortDatum(lConnection.GetSourcePort().GetParentPort(), 0) =
+        core::CreateData(&lBuild, core::DataID(core::sharedstring("v")), lFloat);
+    mFrontEnd->GetPortDatum(lConnection.GetTargetPort(), 0) =
+        core::CreateData(&lBuild, core::DataID(core::sharedstring("a")), lFloat);
+    for (const bool lFeedback : {false, true}) {
+        mReporter.mMessages.clear();
+        EXPECT_FALSE(lFeedback ? fe::BuildLoopFeedback(lState, lConnection, lBuild.GetGraph())
+                               : fe::BuildConnection(lState, lConnection, lBuild.GetGraph()));
+        EXPECT_EQ(mReporter.Errors(), std::vector<std::string>{"Invalid path for connection 4 (source: " + kInputs +
+                                                               ") (target: Compounds{C}.Nodes{ neg (id=10) })"});
+    }
     mFrontEnd->GetState().mPortData.clear();
 }
 

@@ -14,7 +14,7 @@ class DisplayPathTest : public FrontEndFixture {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
-        b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add");
+        b.Solver("Add").Input("a", "Float").Output("r", "Float").Solve("add");
         dm::ItemBuilder lFoo = b.Compound("Foo").Input("x", "Float").Output("y", "Float");
         lFoo.Node(12, "Add", "Add");
         lFoo.Node(5, "Label", "String").Default("String", "\"\"");
@@ -62,6 +62,25 @@ TEST_F(DisplayPathTest, InterfaceNodesAndKindTexts) {
     EXPECT_EQ(Path(NodeOf(mFoo, "Pick")), mFooText + ".Nodes{ Pick::pos (id=7) }|" + mBarText);
 }
 
+// The datum of a port is named by its item's path with the port after the innermost segment.
+TEST_F(DisplayPathTest, DataOfPortsNameTheirPort) {
+    const auto lDataPath = [](const dm::BaseAccessor& in_rAccessor, const std::string& in_rPort) {
+        std::string lPath;
+        return fe::GetDataDisplayPath(lPath, in_rAccessor, in_rPort, "|");
+    };
+    EXPECT_EQ(lDataPath(NodeOf(mFoo, "Add"), "r"), mFooText + ".Nodes{ Add (id=12) }.Ports{ r }|" + mBarText);
+    // Interface ports: of the compound compiled at the root, and of its input node.
+    EXPECT_EQ(lDataPath(Item("Foo"), "y"), mFooText + ".Ports{ y }");
+    EXPECT_EQ(lDataPath(dm::FunctionAccessor(Item("Foo")).GetCompoundAccessor().GetInputNode(), "x"),
+              mFooText + ".Nodes{ Inputs (id=1) }.Inputs.Ports{ x }");
+    // A compound seen through its node names the port on that node.
+    EXPECT_EQ(lDataPath(mBar.GetFunctionAccessor(), "x"), "Compounds{Top/Main}.Nodes{ Bar (id=3) }.Ports{ x }");
+    EXPECT_EQ(lDataPath(Item("Add"), "a"), "Solvers{Add}.Ports{ a }");
+    // A postfix that names no port, or none, leaves the item's path.
+    EXPECT_EQ(lDataPath(NodeOf(mFoo, "Add"), "_quill_loop"), Path(NodeOf(mFoo, "Add")));
+    EXPECT_EQ(lDataPath(Item("Foo"), ""), mFooText);
+}
+
 TEST_F(DisplayPathTest, ObjectsWithoutAPath) {
     EXPECT_EQ(Path(dm::UnspecifiedAccessor()), "");
     EXPECT_EQ(Path(dm::FunctionAccessor(Item("Add")).GetInputPorts().front()), "");
@@ -85,7 +104,8 @@ TEST_F(DisplayPathTest, UserFriendlyNamesOfDataIDs) {
 
     const dm::NodeAccessor lFound(lID.GetLibRefAccessor(lLibrary));
     EXPECT_TRUE(lFound == lAdd);
-    const std::string lNested = mFooText + ".Nodes{ Add (id=12) }|" + mBarText;
+    // The datum of port a of Add names the port after Add's own segment.
+    const std::string lNested = mFooText + ".Nodes{ Add (id=12) }.Ports{ a }|" + mBarText;
     EXPECT_EQ(static_cast<const std::string&>(lID.GetUserFriendlyName(lLibrary, "|", false)), lNested);
     // With tags the element names are longer than the item's path.
     EXPECT_EQ(static_cast<const std::string&>(lID.GetUserFriendlyName(lLibrary, "|", true)),

@@ -19,11 +19,10 @@ class FrontEndCoreTest : public FrontEndFixture {};
 
 TEST_F(FrontEndCoreTest, InterfaceParametersAreNamedAfterTheirPorts) {
     dm::LibraryBuilder b;
-    b.Solver("Mix")
+    b.Compound("Mix")
         .Input(dm::PortSpec{"a", "Float", "", "first", false})
         .Input("b", "Float")
-        .Output(dm::PortSpec{"r", "Float", "", "first", false})
-        .Solve("mix|.|.");
+        .Output(dm::PortSpec{"r", "Float", "", "first", false});
     ASSERT_NO_FATAL_FAILURE(Load(b));
     const core::HGraph lGraph = Build("Mix");
     ASSERT_TRUE(lGraph);
@@ -50,19 +49,20 @@ TEST_F(FrontEndCoreTest, InterfaceErrorsEndTheBuild) {
     };
     const std::string lPath = "Solvers{Bad}";
     const std::string lDuplicate = "Multiple ports have the same name: sorry, shouldn't have let you do that. ";
+    // A solver has one port of each direction: two ports of one display name belong to a compound.
     const Case kCases[] = {
         {[](dm::LibraryBuilder& b) {
-             b.Solver("Bad")
+             b.Compound("Bad")
                  .Input(dm::PortSpec{"a", "Float", "", "same", false})
                  .Input(dm::PortSpec{"b", "Float", "", "same", false});
          },
-         lDuplicate + "Input interface port same (b) of compound " + lPath},
+         lDuplicate + "Input interface port same (b) of compound Compounds{Bad}"},
         {[](dm::LibraryBuilder& b) {
-             b.Solver("Bad")
+             b.Compound("Bad")
                  .Output(dm::PortSpec{"a", "Float", "", "o", false})
                  .Output(dm::PortSpec{"b", "Float", "", "o", false});
          },
-         lDuplicate + "Output interface port o (b) of compound " + lPath},
+         lDuplicate + "Output interface port o (b) of compound Compounds{Bad}"},
         {[](dm::LibraryBuilder& b) {
              b.Ambiguous("Amb");
              b.Solver("Bad").Input("a", "Float").Output("r", "Amb");
@@ -91,6 +91,7 @@ TEST_F(FrontEndCoreTest, InterfaceErrorsEndTheBuild) {
 TEST_F(FrontEndCoreTest, ARootThatIsNoFunctionGivesNoGraph) {
     dm::LibraryBuilder b;
     b.Struct("Vec2").Member("x", "Float");
+    b.GlobalConstant("Origin", "Vec2");
     ASSERT_NO_FATAL_FAILURE(Load(b));
     core::HGraph lRoot;
     const dm::ItemID lMissing(dm::QuillType::gCompound, "12345678-1234-1234-1234-123456789ABC");
@@ -100,13 +101,14 @@ TEST_F(FrontEndCoreTest, ARootThatIsNoFunctionGivesNoGraph) {
                                         "Failed to compile 12345678-1234-1234-1234-123456789ABC"}));
     EXPECT_TRUE(mGraphs.empty());
 
-    // A type is not found as a function item; the message names it by its UID.
-    mReporter.mMessages.clear();
-    EXPECT_FALSE(Build("Vec2"));
-    EXPECT_EQ(mReporter.Texts(ErrorReporter::ELevel_Error),
-              (std::vector<std::string>{"Item " + Item("Vec2").GetItemID().GetUIDString() +
-                                            " is not a solver or a compound",
-                                        "Failed to compile Vec2"}));
+    // A type or a constant is not found as a function item; the message names it all the same.
+    for (const char* lName : {"Vec2", "Origin"}) {
+        mReporter.mMessages.clear();
+        EXPECT_FALSE(Build(lName));
+        EXPECT_EQ(mReporter.Texts(ErrorReporter::ELevel_Error),
+                  (std::vector<std::string>{"Item " + std::string(lName) + " is not a solver or a compound",
+                                            "Failed to compile " + std::string(lName)}));
+    }
 }
 
 TEST_F(FrontEndCoreTest, LoopbackCopiesAreAppendedToBothData) {

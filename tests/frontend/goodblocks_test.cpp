@@ -8,6 +8,8 @@
 #include "quill/datamodel/prelude.h"
 #include "quillcompiler/core/graph/bindoperator.h"
 #include "quillcompiler/core/graph/constantdata.h"
+#include "quillcompiler/core/graph/externaldatareference.h"
+#include "quillcompiler/core/graph/graphdatainstance.h"
 #include "quillcompiler/core/graph/referenceoperators.h"
 #include "rho4/values.h"
 
@@ -94,6 +96,21 @@ TEST_F(RootAdaptors, ParametersHoldingAnimationDeltaAreConverted) {
                                       lToDelta2 + ": input _adaptor@* output o@*",
                                       lToDelta2 + ": input _adaptor@d output t@d",
                                   }));
+    // Each call's functor is a bind table of the graph's type, its graph a reference to the
+    // conversion function's; no memory blocks of the called graph are made.
+    for (const core::BindOperator* lCall : All<core::BindOperator>(lRoot.Get())) {
+        EXPECT_TRUE(lCall->IsCallFlagSet());
+        ASSERT_EQ(lCall->GetTargetFunctorPort()->size(), 1u);
+        const core::Data* lTable =
+            core::AsA<core::DataConnector>((*lCall->GetTargetFunctorPort()->begin())->GetOppositeConnector())->GetData();
+        EXPECT_EQ(std::string(lTable->GetName().GetPostfix()), std::string(lCall->GetName().GetPostfix()) + "__bindtable");
+        EXPECT_TRUE(lTable->GetType() == lRoot->GetType());
+        for (std::size_t lPort = 2; lPort < core::BindOperator::kFixedPortCount; ++lPort)
+            EXPECT_TRUE(lCall->GetPorts()[lPort]->empty()) << lPort;
+        EXPECT_NE(lCall->GetBoundGraph(), nullptr);
+    }
+    EXPECT_TRUE(All<core::GraphDataInstance>(lRoot.Get()).empty());
+    EXPECT_EQ(All<core::ExternalDataReference>(lRoot.Get()).size(), 4u);
     EXPECT_EQ(Accesses(lParameters[1]), (std::vector<std::string>{"input reads d", "read reads x"}));
     EXPECT_EQ(Accesses(lParameters[4]), (std::vector<std::string>{"output writes d", "write writes x"}));
 
@@ -143,6 +160,22 @@ protected:
         lCompound.Connect({1, {10, "r", ""}, {2, "r", ""}, false});
         if (in_bConnect)
             lCompound.Connect({2, {1, "x", ""}, {10, "v", "[1]"}, false});
+        ASSERT_NO_FATAL_FAILURE(Reload(b));
+    }
+
+    // The same with v a member "values" of a struct input "in" beside a Float "scale": x feeds
+    // in.values[1] with in_bConnect, and in.scale always.
+    void LoadStructSum(const std::string& in_rDefault, bool in_bConnect) {
+        dm::LibraryBuilder b;
+        b.DynamicArray("Floats", "Float");
+        b.Struct("SumIn").Member("values", "Floats").Member("scale", "Float");
+        b.Solver("Sum").Input("in", "SumIn", in_rDefault).Output("r", "Float").Solve("sum");
+        dm::ItemBuilder lCompound = b.Compound("C").Input("x", "Float").Output("r", "Float");
+        lCompound.Node(10, "sum", "Sum");
+        lCompound.Connect({1, {10, "r", ""}, {2, "r", ""}, false});
+        lCompound.Connect({2, {1, "x", ""}, {10, "in", "scale"}, false});
+        if (in_bConnect)
+            lCompound.Connect({3, {1, "x", ""}, {10, "in", "values[1]"}, false});
         ASSERT_NO_FATAL_FAILURE(Reload(b));
     }
 
@@ -215,6 +248,38 @@ TEST_F(DynamicArrayBlocks, AConnectedElementKeepsTheBlock) {
     EXPECT_EQ(lDefaults, (std::vector<std::string>{"[0]", "[2]"}));
     EXPECT_TRUE(Constants(lRoot.Get(), "__dynamicarrayconstbloc__").empty());
     EXPECT_EQ(All<core::GetReferenceOperator>(lRoot.Get()).size(), 1u);
+}
+
+// A struct that holds a dynamic array has no values, yet its default gives the array's elements
+// and leaves the rest to connections.
+TEST_F(DynamicArrayBlocks, AStructPortsDefaultGivesTheElementsOfItsDynamicArray) {
+    ASSERT_NO_FATAL_FAILURE(LoadStructSum(R"({"values": [1, 2, 3]})", false));
+    core::HGraph lRoot = BuildSum();
+    ASSERT_TRUE(lRoot);
+    const auto lBlocks = Constants(lRoot.Get(), "__dynamicarrayconstbloc__");
+    ASSERT_EQ(lBlocks.size(), 1u);
+    EXPECT_EQ(std::string(lBlocks.front()->GetName().GetPostfix()), "values");
+    EXPECT_EQ(Accesses(DatumTagged(lRoot.Get(), "in")), (std::vector<std::string>{"output writes values", "write writes scale",
+                                                                                   "input reads *"}));
+
+    // With an element connected the block stays; the other elements take the default's values.
+    ASSERT_NO_FATAL_FAILURE(LoadStructSum(R"({"values": [1, 2, 3]})", true));
+    lRoot = BuildSum();
+    ASSERT_TRUE(lRoot);
+    const core::Data* lBlock = DatumTagged(lRoot.Get(), "values");
+    ASSERT_NE(lBlock, nullptr);
+    EXPECT_EQ(Accesses(lBlock), (std::vector<std::string>{"write writes [0]", "write writes [2]", "write writes [1]",
+                                                          "data reads *"}));
+    std::vector<std::string> lDefaults;
+    for (const core::ConstantData* lConstant : Constants(lRoot.Get(), "__valueoverride__"))
+        lDefaults.push_back(std::string(lConstant->GetName().GetPostfix()));
+    EXPECT_EQ(lDefaults, (std::vector<std::string>{"values[0]", "values[2]"}));
+
+    // Without a default the array is empty.
+    ASSERT_NO_FATAL_FAILURE(LoadStructSum("", false));
+    lRoot = BuildSum();
+    ASSERT_TRUE(lRoot);
+    EXPECT_EQ(All<core::InitReferenceOperator>(lRoot.Get()).size(), 1u);
 }
 
 } // namespace

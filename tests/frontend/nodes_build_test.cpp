@@ -19,11 +19,12 @@ protected:
     void SetUp() override {
         dm::LibraryBuilder b;
         b.Struct("Vec2").Member("x", "Float").Member("y", "Float");
-        b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add|.|.|.");
+        b.Struct("Pair").Member("a", "Float").Member("b", "Float");
+        b.Solver("Add").Input("in", "Pair").Output("r", "Float").Solve("add|a,b|.");
         dm::ItemBuilder lSum = b.Compound("Sum").Input("a", "Float").Input("b", "Float").Output("r", "Float");
         lSum.Node(10, "add", "Add");
-        lSum.Connect({1, {1, "a", ""}, {10, "a", ""}, false});
-        lSum.Connect({2, {1, "b", ""}, {10, "b", ""}, false});
+        lSum.Connect({1, {1, "a", ""}, {10, "in", "a"}, false});
+        lSum.Connect({2, {1, "b", ""}, {10, "in", "b"}, false});
         lSum.Connect({3, {10, "r", ""}, {2, "r", ""}, false});
 
         dm::ItemBuilder lPass = b.Compound("Pass").Input("v", "Vec2").Output("x", "Float");
@@ -44,8 +45,8 @@ protected:
 
         dm::ItemBuilder lTwice = b.Compound("Twice").Input("a", "Float").Output("r", "Float");
         lTwice.Node(10, "add", "Add");
-        lTwice.Connect({1, {1, "a", ""}, {10, "a", ""}, false});
-        lTwice.Connect({2, {1, "a", ""}, {10, "b", ""}, false});
+        lTwice.Connect({1, {1, "a", ""}, {10, "in", "a"}, false});
+        lTwice.Connect({2, {1, "a", ""}, {10, "in", "b"}, false});
         lTwice.Connect({3, {10, "r", ""}, {2, "r", ""}, false});
         dm::ItemBuilder lEval = b.Compound("Eval").Input("v", "Float").Input("k", "Float").Output("r", "Float");
         lEval.Node(10, "eval", "EvalWithLocal")
@@ -55,9 +56,24 @@ protected:
         lEval.Connect({1, {1, "v", ""}, {10, "value", ""}, false});
         lEval.Connect({2, {1, "k", ""}, {10, "k", ""}, false});
         lEval.Connect({3, {10, "output", ""}, {2, "r", ""}, false});
+        // The Slot's input and output share the name "value": one port type types both.
+        dm::ItemBuilder lSlotted = b.Compound("Slotted").Input("v", "Vec2").Output("r", "Vec2");
+        lSlotted.Node(10, "slot", "Slot").Default("Slot", R"("speed")").PortType("value", "Vec2");
+        lSlotted.Connect({1, {1, "v", ""}, {10, "value", ""}, false});
+        lSlotted.Connect({2, {10, "value", ""}, {2, "r", ""}, false});
         Load(b);
     }
 };
+
+TEST_F(NodesBuild, ASlotNodeTypedByItsSharedPortNameCopiesItsValue) {
+    const core::HGraph lGraph = Build("Slotted");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    EXPECT_TRUE(mReporter.Errors().empty());
+    // The connection into the node, the node's own copy, the connection out of it, and the
+    // default of the "Slot" input.
+    EXPECT_EQ(All<core::CopyOperator>(lGraph.Get()).size(), 4u);
+    EXPECT_TRUE(Validates(lGraph));
+}
 
 TEST_F(NodesBuild, FunctorEvaluationTakesOneArgumentPerFurtherInput) {
     const core::HGraph lGraph = Build("Eval");
@@ -73,12 +89,10 @@ TEST_F(NodesBuild, SolverNodeBecomesCallBetweenItsPortData) {
     ASSERT_TRUE(lGraph);
     EXPECT_TRUE(mReporter.Errors().empty());
     EXPECT_EQ(All<core::CallSolverOperator>(lGraph.Get()).size(), 1u);
-    // The call reads the node's input datum, which the connection's copy writes first.
-    const core::Data* lB = DatumTagged(lGraph.Get(), "b");
-    ASSERT_NE(lB, nullptr);
-    const auto lAccesses = Accesses(lB);
-    ASSERT_EQ(lAccesses.size(), 2u);
-    EXPECT_EQ(lAccesses.front(), "write writes *");
+    // The call reads the members of the node's input datum, which the connections' copies write first.
+    const core::Data* lInput = DatumTagged(lGraph.Get(), "in");
+    ASSERT_NE(lInput, nullptr);
+    EXPECT_EQ(Accesses(lInput), (std::vector<std::string>{"write writes a", "write writes b", "input reads *"}));
     EXPECT_TRUE(Validates(lGraph));
 }
 

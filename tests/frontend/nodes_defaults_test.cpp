@@ -5,6 +5,7 @@
 
 #include "frontendfixture.h"
 #include "quillcompiler/core/graph/constantdata.h"
+#include "rho4/values.h"
 
 namespace frontendtest {
 namespace {
@@ -22,6 +23,13 @@ protected:
         lMember.Node(10, "scale", "Scale");
         lMember.Connect({1, {1, "x", ""}, {10, "v", "x"}, false});
         lMember.Connect({2, {10, "w", ""}, {2, "w", ""}, false});
+        // A node of a polymorphic solver gives its own default; the connected member takes none.
+        b.Solver("ScaleBy").Input("v", "Vec2", R"({"y": 2})").Output("w", "Vec2").Solve("scaleby|.|.");
+        b.PolymorphicSolver("AnyScale").Input("v", "AmbiguousType").Output("w", "AmbiguousType").Specialization("ScaleBy");
+        dm::ItemBuilder lPolymorphic = b.Compound("Polymorphic").Input("x", "Float").Output("w", "Vec2");
+        lPolymorphic.Node(10, "scale", "AnyScale").PortType("v", "Vec2").PortType("w", "Vec2").Default("v", R"({"y": 0.5})");
+        lPolymorphic.Connect({1, {1, "x", ""}, {10, "v", "x"}, false});
+        lPolymorphic.Connect({2, {10, "w", ""}, {2, "w", ""}, false});
         Load(b);
     }
 
@@ -49,6 +57,16 @@ TEST_F(NodesDefaults, ConnectedMemberLeavesTheOtherMembersTheirDefaults) {
     const core::HGraph lGraph = Build("Member");
     ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
     EXPECT_EQ(DefaultConstants(lGraph.Get()), std::vector<std::string>{"y"});
+    EXPECT_TRUE(Validates(lGraph)) << ::testing::PrintToString(mReporter.Errors());
+}
+
+TEST_F(NodesDefaults, APolymorphicNodeGivesItsOwnDefaultsToTheSpecialisation) {
+    const core::HGraph lGraph = Build("Polymorphic");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    EXPECT_EQ(DefaultConstants(lGraph.Get()), std::vector<std::string>{"y"});
+    for (core::ConstantData* lConstant : All<core::ConstantData>(lGraph.Get()))
+        EXPECT_FLOAT_EQ(dynamic_cast<const rho4::INumericVal<float>&>(*lConstant->GetValue().GetInternalValue()).GetValue(),
+                        0.5f);
     EXPECT_TRUE(Validates(lGraph)) << ::testing::PrintToString(mReporter.Errors());
 }
 

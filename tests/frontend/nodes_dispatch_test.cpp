@@ -49,17 +49,18 @@ class NodeDispatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
-        b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add|.|.|.");
+        b.Struct("Pair").Member("a", "Float").Member("b", "Float");
+        b.Solver("Add").Input("in", "Pair").Output("r", "Float").Solve("add|.|.|.");
         b.Solver("InitOnly").Input("a", "Float").Output("r", "Float").Init("init|.|.");
         b.Solver("NoCode").Input("a", "Float").Output("r", "Float");
         b.Solver("GetParam").Output("speed", "Float").Solve("getlocalparam");
         b.Solver("GetParamTwice").Output("speed", "Float").Solve("getlocalparam").Solve("other");
         b.Solver("GetResource").Output("r", "Float").Solve("ns::GetLocalResource_Gravity::solve|.");
         b.PolymorphicSolver("AddAny")
-            .Input("a", "AmbiguousType")
-            .Input("b", "AmbiguousType")
+            .Input("pair", "AmbiguousType")
             .Output("r", "AmbiguousType")
-            .Specialization("Add");
+            .Specialization("Add")
+            .MapPort("pair", "in");
         b.PolymorphicSolver("Unresolved").Input("a", "AmbiguousType").Output("r", "AmbiguousType");
         b.ForwardingFunction("Forward").Input("in", "Float").Output("out", "Float");
         b.Compound("Inner").Input("in", "Float").Output("out", "Float");
@@ -127,9 +128,9 @@ TEST_F(NodeDispatchTest, PolymorphicSolverCallsItsSpecialisation) {
     // The node's ports are the specialisation's: the ones a polymorphic port resolves to.
     const dm::FunctionAccessor lPolymorphic = FunctionOfNode("AddAny");
     const auto lPorts = lDispatch.mFunction.GetInputPorts();
-    ASSERT_EQ(lPorts.size(), 2u);
-    EXPECT_TRUE(lDispatch.mSolver.IsValid());
-    EXPECT_TRUE(lPolymorphic.GetSolverAccessor().GetMatchingPort(lPolymorphic.GetInputPorts()[1]) == lPorts[1]);
+    ASSERT_EQ(lPorts.size(), 1u);
+    EXPECT_EQ(lPorts[0].GetNameText(true), "in");
+    EXPECT_TRUE(lPolymorphic.GetSolverAccessor().GetMatchingPort(lPolymorphic.GetInputPorts()[0]) == lPorts[0]);
 }
 
 TEST_F(NodeDispatchTest, LocalParameterNames) {

@@ -13,16 +13,15 @@ protected:
     void SetUp() override {
         dm::LibraryBuilder b;
         b.Struct("Vec2").Member("x", "Float").Member("y", "Float");
-        b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add|.|.|.");
+        b.Solver("Neg").Input("a", "Float").Output("r", "Float").Solve("neg|.|.|.");
         b.Solver("Step").Input("v", "Vec2").Output("w", "Vec2").Solve("step|.|.|.");
         b.StaticArray("Four", "Float", 4);
         b.Solver("StepAll").Input("v", "Four").Output("w", "Four").Solve("stepall|.|.|.");
         // Feedback onto a whole input that a plain connection also writes.
         dm::ItemBuilder lWhole = b.Compound("Whole").Input("a", "Float").Output("r", "Float");
-        lWhole.Node(10, "add", "Add");
-        lWhole.Connect({1, {10, "r", ""}, {10, "b", ""}, true});
+        lWhole.Node(10, "neg", "Neg");
+        lWhole.Connect({1, {10, "r", ""}, {10, "a", ""}, true});
         lWhole.Connect({2, {1, "a", ""}, {10, "a", ""}, false});
-        lWhole.Connect({3, {1, "a", ""}, {10, "b", ""}, false});
         lWhole.Connect({4, {10, "r", ""}, {2, "r", ""}, false});
         // Feedback onto one member of an input written whole.
         dm::ItemBuilder lSplit = b.Compound("Split").Input("v", "Vec2").Output("w", "Vec2");
@@ -56,7 +55,7 @@ TEST_F(NodesFeedback, WholeTargetTakesItsWritersIntoTheRegister) {
     const core::Data* lRegister = DatumEndingWith(lGraph.Get(), "_quill_loop");
     ASSERT_NE(lRegister, nullptr);
     EXPECT_TRUE(lRegister->IsMemberData());
-    // The plain copy into "b" now initialises the register; the register feeds "b"; the loopback
+    // The plain copy into "a" now initialises the register; the register feeds "a"; the loopback
     // copy writes it last.
     const auto lAccesses = Accesses(lRegister);
     ASSERT_EQ(lAccesses.size(), 3u);

@@ -5,6 +5,7 @@
 
 #include "frontendfixture.h"
 #include "quillcompiler/core/graph/callsolveroperator.h"
+#include "quillcompiler/core/graph/databuilders.h"
 #include "quillcompiler/core/graph/parameterdata.h"
 
 namespace frontendtest {
@@ -26,7 +27,6 @@ protected:
         lLoop.Connect({1, {1, "v", ""}, {10, "a", ""}, false});
         lLoop.Connect({2, {10, "r", ""}, {2, "vo", ""}, false});
         lLoop.Connect({3, {1, "i", ""}, {2, "io", ""}, false});
-        b.Compound("Short").Looping().Input("i", "Int32").Output("c", "Bool").Output("io", "Int32");
         Load(b);
     }
 };
@@ -48,9 +48,22 @@ TEST_F(NodesLoop, BodyReadsTheLocalStateAndTheWhileCallWritesTheValueOutput) {
     EXPECT_TRUE(lFoundWhile);
 }
 
+// The library refuses a looping compound without its five roles; the loop builder still reports
+// a graph whose parameters lack one: here an input and two outputs.
 TEST_F(NodesLoop, MissingRoleIsReported) {
-    EXPECT_EQ(BuildFails("Short"), (std::vector<std::string>{"Missing main input, condition or output of looping compound",
-                                                            FailedToCompile("Short")}));
+    const core::GraphBuildContext lBuild = mContext->CreateGraph(core::DataID(core::sharedstring("g")));
+    mGraphs.push_back(lBuild.GetGraph());
+    const core::Type lInt = core::GetTypeByName(&lBuild, "Int32");
+    const auto lParameter = [&](const char* in_pName, bool in_bInput) {
+        core::CreateParameterData(&lBuild, core::DataID(core::sharedstring(in_pName)), in_pName,
+                                  {core::Mask(lInt, !in_bInput), core::Mask(lInt, in_bInput)}, lInt);
+    };
+    lParameter("i", true);
+    lParameter("c", false);
+    lParameter("io", false);
+    fe::FunctionBuildState lState{mFrontEnd.get(), &mFrontEnd->GetState(), {}};
+    EXPECT_THROW(mFrontEnd->BuildLoop(lState, lBuild.GetGraph()), quill::compiler::InvalidGraphDefinition);
+    EXPECT_EQ(mReporter.Errors(), std::vector<std::string>{"Missing main input, condition or output of looping compound"});
 }
 
 } // namespace

@@ -12,7 +12,7 @@ class NodesMessages : public FrontEndFixture {
 protected:
     void SetUp() override {
         dm::LibraryBuilder b;
-        b.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add|.|.|.");
+        b.Solver("Add").Input("a", "Float").Output("r", "Float").Solve("add|.|.|.");
         b.PolymorphicSolver("Unresolved").Input("a", "AmbiguousType").Output("r", "AmbiguousType");
         b.Compound("NoName").Output("r", "Float").Node(10, "get", "GetData").PortType("default", "Float").PortType("result", "Float");
         b.Compound("SetNoName").Output("r", "Float").Node(10, "set", "SetData").PortType("value", "Float").PortType("result", "Float");

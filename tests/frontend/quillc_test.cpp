@@ -84,10 +84,16 @@ struct ExampleItem {
     std::string mName;
 };
 
-// The compounds of every example library, named as quillc takes them (FOLDER/NAME).
-std::vector<ExampleItem> ExampleCompounds() {
+// The compounds and solvers of every example library (examples/ and its folders), named as
+// quillc takes them (FOLDER/NAME), with the kind when a name is shared.
+std::vector<ExampleItem> ExampleFunctions() {
+    // The prelude's solvers are in every library, not the example's.
+    std::set<std::string> lPrelude;
+    const dm::LibraryResult lEmpty = dm::LoadItemLibraryText(R"({"items": []})");
+    for (const dm::ItemAccessor& lItem : lEmpty.mLibrary->GetAccessor().GetTOC(dm::QuillType::gSolver))
+        lPrelude.insert(lItem.GetItemID().GetUIDString());
     std::vector<ExampleItem> lItems;
-    for (const auto& lEntry : std::filesystem::directory_iterator(kExamples)) {
+    for (const auto& lEntry : std::filesystem::recursive_directory_iterator(kExamples)) {
         if (lEntry.path().extension() != ".json")
             continue;
         const dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(lEntry.path().string());
@@ -95,10 +101,14 @@ std::vector<ExampleItem> ExampleCompounds() {
         if (!lLoaded)
             continue;
         const dm::ItemLibraryAccessor lLibrary = lLoaded.mLibrary->GetAccessor();
-        for (const dm::ItemAccessor& lItem : lLibrary.GetTOC(dm::QuillType::gCompound)) {
-            std::string lName;
-            lLibrary.GetItemName(lItem, lName, true, nullptr);
-            lItems.push_back({lEntry.path(), lName});
+        for (const auto& [lKind, lKindName] : {std::pair{dm::QuillType::gCompound, "compound"},
+                                               std::pair{dm::QuillType::gSolver, "solver"}}) {
+            for (const dm::ItemAccessor& lItem : lLibrary.GetTOC(lKind)) {
+                std::string lName;
+                lLibrary.GetItemName(lItem, lName, true, nullptr);
+                if (lPrelude.count(lItem.GetItemID().GetUIDString()) == 0)
+                    lItems.push_back({lEntry.path(), lName + " --kind " + lKindName});
+            }
         }
     }
     return lItems;
@@ -124,24 +134,57 @@ TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
     ExpectOnlyTaggedLines(lRun.mErr);
 }
 
-TEST_F(QuillcCompile, EveryCompoundOfEveryExampleBuildsAndValidates) {
-    const std::vector<ExampleItem> lItems = ExampleCompounds();
-    EXPECT_GE(lItems.size(), 4u);
+TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
+    const std::vector<ExampleItem> lItems = ExampleFunctions();
+    EXPECT_GE(lItems.size(), 20u);
     for (const ExampleItem& lItem : lItems) {
-        SCOPED_TRACE(lItem.mLibrary.filename().string() + " " + lItem.mName);
-        const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lItem.mName));
+        SCOPED_TRACE(lItem.mLibrary.string() + " " + lItem.mName);
+        const std::string lName = lItem.mName.substr(0, lItem.mName.find(" --kind "));
+        const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lName) + lItem.mName.substr(lName.size()));
         EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
         EXPECT_EQ(lRun.mOut.rfind("built ", 0), 0u) << lRun.mOut;
-        EXPECT_NE(lRun.mOut.find(" graph(s) for " + lItem.mName + ":\n"), std::string::npos) << lRun.mOut;
+        EXPECT_NE(lRun.mOut.find(" graph(s) for " + lName + ":\n"), std::string::npos) << lRun.mOut;
         EXPECT_EQ(lRun.mErr.find("error: "), std::string::npos) << lRun.mErr;
         ExpectOnlyTaggedLines(lRun.mErr);
     }
 }
 
+// Every example the format's description shows is the whole text of a file of examples/format/,
+// named on the line before it, and every file there is shown; the test above builds them all.
+TEST_F(QuillcCompile, EverySnippetOfTheFormatIsAnExampleFile) {
+    const std::filesystem::path lFormat = kExamples.parent_path() / "host" / "datamodel" / "FORMAT.md";
+    std::ifstream lIn(lFormat);
+    ASSERT_TRUE(lIn) << lFormat;
+    const std::string lText((std::istreambuf_iterator<char>(lIn)), std::istreambuf_iterator<char>());
+    std::set<std::string> lShown;
+    for (std::size_t lOpen = lText.find("```json\n"); lOpen != std::string::npos; lOpen = lText.find("```json\n", lOpen + 1)) {
+        const std::size_t lBegin = lOpen + 8;
+        const std::size_t lEnd = lText.find("```", lBegin);
+        ASSERT_NE(lEnd, std::string::npos);
+        // "`examples/format/NAME.json`:" and an empty line before the block.
+        const std::size_t lCaptionEnd = lText.rfind(":\n\n", lOpen);
+        const std::size_t lCaptionBegin = lText.rfind('\n', lCaptionEnd) + 1;
+        const std::string lCaption = lText.substr(lCaptionBegin, lCaptionEnd - lCaptionBegin);
+        ASSERT_EQ(lCaptionEnd + 3, lOpen) << "no file named before the example at byte " << lOpen;
+        ASSERT_TRUE(lCaption.size() > 2 && lCaption.front() == '`' && lCaption.back() == '`') << lCaption;
+        const std::string lFile = lCaption.substr(1, lCaption.size() - 2);
+        EXPECT_EQ(lFile.rfind("examples/format/", 0), 0u) << lFile;
+        std::ifstream lExample(kExamples.parent_path() / lFile);
+        ASSERT_TRUE(lExample) << lFile;
+        const std::string lContent((std::istreambuf_iterator<char>(lExample)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(lText.substr(lBegin, lEnd - lBegin), lContent) << lFile;
+        lShown.insert(lFile);
+    }
+    std::set<std::string> lFiles;
+    for (const auto& lEntry : std::filesystem::directory_iterator(kExamples / "format"))
+        lFiles.insert("examples/format/" + lEntry.path().filename().string());
+    EXPECT_EQ(lShown, lFiles);
+}
+
 // Together the examples show every kind of node the front end builds.
 TEST_F(QuillcCompile, TheExamplesUseEveryKindOfNode) {
     std::set<std::string> lSeen;
-    for (const auto& lEntry : std::filesystem::directory_iterator(kExamples)) {
+    for (const auto& lEntry : std::filesystem::recursive_directory_iterator(kExamples)) {
         if (lEntry.path().extension() != ".json")
             continue;
         const dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(lEntry.path().string());
@@ -190,8 +233,8 @@ TEST_F(QuillcCompile, ExitCodesOfFailures) {
         {Quoted(kItemsExample) + " NoSuchItem", 2, "error: no item named \"NoSuchItem\""},
         {Quoted(lBadSignature) + " UsesHalf", 1, "error: Invalid solver definition for Compounds{UsesHalf}"},
         {Quoted(lBadSignature) + " UsesHalf", 1, "error: Failed to compile UsesHalf"},
-        {Quoted(lDisconnected) + " Unfed", 1, "error: Disconnected input for port <> node Compounds{Unfed}.Nodes{ silent (id=10) }"},
-        {Quoted(kItemsExample) + " Math/Add", 1, "error: Ambiguous type for input interface port a (a) of compound"},
+        {Quoted(lDisconnected) + " Unfed", 1, "error: Disconnected input for port <> node Compounds{Unfed}.Nodes{ silent (id=10) }.Ports{ r }\n"},
+        {Quoted(kItemsExample) + " Math/Add", 1, "error: Ambiguous type for input interface port operands (operands) of compound"},
         {Quoted(kItemsExample) + " CountUp --dot " + Quoted(lNotADirectory / "dot"), 2, "error: cannot create "},
         {Quoted(kItemsExample) + " CountUp --no-such-option", 2, "error: "},
         {Quoted(kItemsExample) + " CountUp --platform Nowhere", 2, "error: --platform"},
@@ -210,6 +253,78 @@ TEST_F(QuillcCompile, ExitCodesOfFailures) {
     }
     for (const auto& lPath : {lMalformed, lBadSignature, lDisconnected, lNotADirectory})
         std::filesystem::remove(lPath);
+}
+
+// A solver and a compound that share the name "Twin"; each builds when its kind is given.
+constexpr char kTwinLibrary[] = R"({"items": [
+  {"kind": "solver", "name": "Twin", "inputs": [{"name": "a", "type": "Float"}],
+   "outputs": [{"name": "r", "type": "Float"}], "solve": ["twin"]},
+  {"kind": "compound", "name": "Twin", "inputs": [{"name": "a", "type": "Float"}],
+   "outputs": [{"name": "r", "type": "Float"}],
+   "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 2, "port": "r"}}]}
+]})";
+
+// The conventions of compiler commands: versions, exit codes in the help, one error line per usage
+// error, every file problem exit 2, the output checked before the compile, an ambiguous name
+// refused.
+TEST_F(QuillcCompile, FollowsTheConventionsOfCompilerCommands) {
+    const QuillcRun lVersion = RunQuillc("--version");
+    EXPECT_EQ(lVersion.mExitCode, 0);
+    EXPECT_EQ(lVersion.mOut, "quillc: Quill compiler version 44; backend versions: Quill VM 37, C++ 1, LLVM IR 1\n");
+    const QuillcRun lHelp = RunQuillc("--help");
+    EXPECT_EQ(lHelp.mExitCode, 0);
+    EXPECT_NE(lHelp.mOut.find("Exit codes: 0 done; 1 "), std::string::npos) << lHelp.mOut;
+    EXPECT_NE(lHelp.mOut.find("--kind KIND"), std::string::npos) << lHelp.mOut;
+
+    const auto lTwins = WriteText("twins.json", kTwinLibrary);
+    const std::filesystem::path lGood = TemporaryPath("good.out");
+    std::ofstream(lGood) << "good";
+    struct Case {
+        std::string mArguments;
+        int mExitCode;
+        std::string mError; // the one line of stderr; empty for none
+    };
+    const Case lCases[] = {
+        {"--platform", 2, "error: --platform: 1 required NAME:{Win32,Win64,Xbox,Xbox360,PS2,PS3_PPU,PS3_SPU,PSP,Linux32,"
+                          "Linux64,GCN,Wii,FreeBSD32,FreeBSD64,MacOSX32_PowerPC,MacOSX32_Intel,MacOSX64_Intel,PSP2,"
+                          "Apple_iOS,CYGWIN32,CYGWIN64} missing (see quillc --help)"},
+        {"", 2, "error: nothing to do: give LIBRARY.json and ITEM, or --disassemble FILE (see quillc --help)"},
+        {Quoted(kItemsExample), 2, "error: give both LIBRARY.json and ITEM (see quillc --help)"},
+        {"--disassemble " + Quoted(kExamples), 2, "error: cannot read " + kExamples.string() + ": it is a folder"},
+        {Quoted(kExamples) + " CountUp", 2, "error: cannot load " + kExamples.string() + ": cannot open \"" +
+                                                kExamples.string() + "\": not a readable file"},
+        {Quoted(kItemsExample) + " CountUp -o " + Quoted(TemporaryPath("none") / "out"), 2,
+         "error: cannot write " + (TemporaryPath("none") / "out").string() + ": the folder " +
+             TemporaryPath("none").string() + " does not exist"},
+        {Quoted(kItemsExample) + " CountUp -o " + Quoted(kExamples), 2,
+         "error: cannot write " + kExamples.string() + ": it is a folder"},
+        // The output is checked before the compile, whose failure would be exit 1.
+        {Quoted(kItemsExample) + " Math/Add -o " + Quoted(TemporaryPath("none") / "out"), 2,
+         "error: cannot write " + (TemporaryPath("none") / "out").string() + ": the folder " +
+             TemporaryPath("none").string() + " does not exist"},
+        {Quoted(lTwins) + " Twin", 2,
+         "error: the name \"Twin\" is ambiguous (compound, solver); give the kind with --kind"},
+        {Quoted(lTwins) + " Twin --kind type", 2,
+         "error: no type named \"Twin\" in " + lTwins.string() + " (an item in a folder is named FOLDER/NAME)"},
+        {Quoted(lTwins) + " Twin --kind macro", 2,
+         "error: --kind: macro not in {compound,solver,polymorphicSolver,globalConstant,type} (see quillc --help)"},
+        {Quoted(lTwins) + " Twin --kind solver", 0, ""},
+        {Quoted(lTwins) + " Twin --kind compound -o " + Quoted(lGood), 0, ""},
+    };
+    for (const Case& lCase : lCases) {
+        SCOPED_TRACE(lCase.mArguments);
+        const QuillcRun lRun = RunQuillc(lCase.mArguments);
+        EXPECT_EQ(lRun.mExitCode, lCase.mExitCode) << lRun.mErr;
+        EXPECT_EQ(lRun.mErr, lCase.mError.empty() ? std::string() : lCase.mError + "\n");
+        if (lCase.mExitCode != 0) {
+            EXPECT_EQ(lRun.mOut, "");
+        }
+    }
+    // Nothing is written yet, so a good file at the output path stays as it was.
+    std::ifstream lIn(lGood);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>()), "good");
+    std::filesystem::remove(lTwins);
+    std::filesystem::remove(lGood);
 }
 
 TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {

@@ -23,10 +23,11 @@ LibraryResult BuildItemsFixture() {
     builder.StaticArray("Vec3x2", "Vec3", 2);
     builder.Struct("Pair").Member("a", "Vec3").Member("list", "Vec3x2");
     builder.DynamicArray("Floats", "Float");
+    // A struct that holds a dynamic array, which has no values.
+    builder.Struct("ScaleIn").Member("value", "Vec3").Member("factor", "Float").Member("weights", "Floats");
+    builder.Struct("Operands").Member("a", "Float").Member("b", "Float");
     builder.Solver("Scale")
-        .Input("value", "Vec3", R"({"x": 1})")
-        .Input("factor", "Float", "2.0")
-        .Input("weights", "Floats", "[0.5, 0.25]")
+        .Input("in", "ScaleIn", R"({"value": {"x": 1}, "factor": 2.0, "weights": [0.5, 0.25]})")
         .Output("result", "Vec3")
         .Init("init|.|.")
         .Solve("solve|^.|.|x,y")
@@ -35,17 +36,16 @@ LibraryResult BuildItemsFixture() {
         .Library("mylib")
         .WorkingSpace("Pair")
         .Metadata("deterministic", "false");
-    builder.Solver("AddFloat").Input("a", "Float").Input("b", "Float").Output("sum", "Float").Solve("add");
+    builder.Solver("AddFloat").Input("in", "Operands").Output("sum", "Float").Solve("add");
     builder.PolymorphicSolver("AddAny")
-        .Input("a", "AmbiguousType")
-        .Input("rhs", "AmbiguousType")
+        .Input("operands", "AmbiguousType")
         .Output("sum", "AmbiguousType")
         .Specialization("AddFloat")
-        .MapPort("rhs", "b");
+        .MapPort("operands", "in");
     builder.PolymorphicSolver("Unresolved").Input("a", "AmbiguousType").Output("b", "AmbiguousType");
     ItemBuilder inner = builder.Compound("Inner").Input("in", "Vec3").Output("out", "Vec3").IncludeFile("inner.h");
-    inner.Node(10, "scale", "Scale").Default("factor", "3.0");
-    inner.Connect({1, {1, "in", ""}, {10, "value", ""}, false});
+    inner.Node(10, "scale", "Scale").Default("in", R"({"factor": 3.0})");
+    inner.Connect({1, {1, "in", ""}, {10, "in", "value"}, false});
     inner.Connect({2, {10, "result", ""}, {2, "out", ""}, false});
     ItemBuilder main = builder.Compound("Main")
                            .Input(PortSpec{"p", "Pair", "", "Pair in", false})
@@ -188,21 +188,25 @@ TEST_F(DataModelItems, PortQueries) {
 }
 
 TEST_F(DataModelItems, DefaultsAndNodeOverrides) {
-    const PortAccessor factor = Function("Scale").GetInputPorts()[1];
+    const PortAccessor in = Function("Scale").GetInputPorts()[0];
+    EXPECT_FALSE(in.GetDefaultValue().GetInternalValue());
+    const PortAccessor factor = Named(in.GetMemberPorts(), "in.factor");
     EXPECT_FLOAT_EQ(factor.GetDefaultValue().GetFloatValueWithDefault(0), 2.0f);
-    // Through node 10 of Inner the node's own default holds.
+    // Through node 10 of Inner the node's own default holds for the member it gives; the other
+    // members keep the function's.
     const NodeAccessor node = Function("Inner").GetCompoundAccessor().GetNodes()[0];
-    const PortAccessor nodeFactor = node.GetInputPorts()[1];
+    const PortAccessor nodeIn = node.GetInputPorts()[0];
+    const PortAccessor nodeFactor = Named(nodeIn.GetMemberPorts(), "in.factor");
     EXPECT_FLOAT_EQ(nodeFactor.GetDefaultValue().GetFloatValueWithDefault(0), 3.0f);
-    const PortAccessor value = node.GetInputPorts()[0];
+    const PortAccessor value = Named(nodeIn.GetMemberPorts(), "in.value");
     const auto members = value.GetMemberPorts();
     EXPECT_FLOAT_EQ(members[0].GetDefaultValue().GetFloatValueWithDefault(-1), 1.0f);
     EXPECT_FLOAT_EQ(members[1].GetDefaultValue().GetFloatValueWithDefault(-1), 0.0f);
     // A dynamic array has the elements its default gives.
-    const PortAccessor weights = node.GetInputPorts()[2];
+    const PortAccessor weights = Named(nodeIn.GetMemberPorts(), "in.weights");
     EXPECT_EQ(weights.GetTypeDescriptor().GetKind(), ETypeDescriptorKind_DynamicArrayPointer);
     ASSERT_EQ(weights.GetMemberCount(), 2u);
-    EXPECT_EQ(weights.GetMemberPorts()[1].GetNameText(false), "[1]");
+    EXPECT_EQ(weights.GetMemberPorts()[1].GetNameText(false), "weights[1]");
     EXPECT_FLOAT_EQ(weights.GetMemberPorts()[1].GetDefaultValue().GetFloatValueWithDefault(0), 0.25f);
     EXPECT_FALSE(weights.GetDefaultValue().GetInternalValue());
     // The If node resolves its ambiguous ports; the function keeps them ambiguous.
@@ -385,7 +389,9 @@ TEST_F(DataModelItems, Connections) {
     EXPECT_FALSE(MainNode(7).GetInputPorts()[2].GetMemberPorts()[0].IsConnected(true, false, partly));
     EXPECT_TRUE(MainNode(7).GetInputPorts()[2].GetMemberPorts()[0].IsConnected(true, true, partly) == false);
     const auto scaleInputs = Function("Inner").GetCompoundAccessor().GetNodes()[0].GetInputPorts();
-    EXPECT_FALSE(scaleInputs[1].IsConnected(true, true, partly));
+    EXPECT_TRUE(scaleInputs[0].IsConnected(true, true, partly));
+    EXPECT_TRUE(partly);
+    EXPECT_FALSE(Named(scaleInputs[0].GetMemberPorts(), "in.factor").IsConnected(true, true, partly));
     EXPECT_TRUE(Function("Inner").GetOutputPorts()[0].IsConnected(true, true, partly));
 }
 
@@ -414,7 +420,6 @@ TEST_F(DataModelItems, SolversAndPolymorphicSolvers) {
     EXPECT_EQ(resolved, Function("AddFloat"));
     const auto inputs = any.GetInputPorts();
     EXPECT_EQ(any.GetMatchingPort(inputs[0]), resolved.GetInputPorts()[0]);
-    EXPECT_EQ(any.GetMatchingPort(inputs[1]), resolved.GetInputPorts()[1]);
     EXPECT_EQ(any.GetMatchingPort(any.GetOutputPorts()[0]), resolved.GetOutputPorts()[0]);
     EXPECT_FALSE(Function("Unresolved").GetSolverAccessor().GetResolvedSpecialization().IsValid());
 }

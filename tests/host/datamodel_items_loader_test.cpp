@@ -8,6 +8,7 @@
 #include "quill/datamodel/items.h"
 #include "quill/datamodel/librarybuilder.h"
 #include "quill/datamodel/libraryloader.h"
+#include "rho4/values.h"
 
 namespace {
 
@@ -18,14 +19,14 @@ const std::filesystem::path kExamples =
 
 TEST(DataModelItemsLoader, EveryExampleLoads) {
     std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kExamples)) {
         if (entry.path().extension() != ".json")
             continue;
         ++count;
         const LibraryResult result = LoadItemLibraryFile(entry.path().string());
         EXPECT_TRUE(result) << entry.path() << ": " << result.mError.ToString();
     }
-    EXPECT_GE(count, 2u);
+    EXPECT_GE(count, 8u);
 }
 
 TEST(DataModelItemsLoader, TheItemsExampleHasItsParts) {
@@ -120,8 +121,60 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
          "/items/0/uid: invalid UID \"nope\" (36 characters \"XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX\", not all zero)"},
         {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Flot"}]})"),
          "/items/0/inputs/0/type: unknown type \"Flot\""},
-        {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "V"}, {"name": "i", "type": "V"}]})"),
+        {Library(R"({"kind": "compound", "name": "S", "inputs": [{"name": "i", "type": "V"}, {"name": "i", "type": "V"}]})"),
          "/items/0/inputs/1/name: duplicate input port name \"i\""},
+        // A solver call hands a solver one input and one output datum.
+        // A looping compound: the iteration and the value in, the condition and the next two out.
+        {Library(R"({"kind": "compound", "name": "L", "looping": true, "inputs": [{"name": "i", "type": "Int32"}],
+                     "outputs": [{"name": "c", "type": "Bool"}, {"name": "n", "type": "Int32"}, {"name": "v", "type": "V"}]})"),
+         "/items/0: a looping compound needs two inputs (the iteration, then the value) and three outputs (the condition, "
+         "the next iteration, the next value); \"L\" has 1 input(s) and 3 output(s)"},
+        {Library(R"({"kind": "compound", "name": "L", "looping": true,
+                     "inputs": [{"name": "i", "type": "Int32"}, {"name": "v", "type": "V"}],
+                     "outputs": [{"name": "c", "type": "Int32"}, {"name": "n", "type": "Int32"}, {"name": "w", "type": "V"}]})"),
+         "/items/0/outputs/0/type: the condition \"c\" of a looping compound must be a Bool, not \"Int32\""},
+        {Library(R"({"kind": "compound", "name": "L", "looping": true,
+                     "inputs": [{"name": "i", "type": "Int32"}, {"name": "v", "type": "V"}],
+                     "outputs": [{"name": "c", "type": "Bool"}, {"name": "n", "type": "Int32"}, {"name": "w", "type": "A"}]})"),
+         "/items/0/outputs/2/type: the next value \"w\" of a looping compound must have the type of its value \"v\", "
+         "\"V\", not \"A\""},
+        // Nodes built as copies, and If nodes, take one type.
+        {Library(R"({"kind": "solver", "name": "Copy", "inputs": [{"name": "i", "type": "V"}], "outputs": [{"name": "o", "type": "A"}]},
+                    {"kind": "compound", "name": "C", "nodes": [{"id": 5, "name": "n", "function": "Copy"}]})"),
+         "/items/1/nodes/0: node 5 \"n\" of \"Copy\" copies its input \"i\" to its output \"o\", which must have one "
+         "type, not \"V\" and \"A\""},
+        {Library(R"({"kind": "forwardingFunction", "name": "F", "inputs": [{"name": "i", "type": "Float"}],
+                     "outputs": [{"name": "o", "type": "V"}]},
+                    {"kind": "compound", "name": "C", "nodes": [{"id": 5, "name": "n", "function": "F"}]})"),
+         "/items/1/nodes/0: node 5 \"n\" of \"F\" copies its input \"i\" to its output \"o\", which must have one "
+         "type, not \"Float\" and \"V\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "Slot", "portTypes": {"value": {"input": "V", "output": "A"}}}]})"),
+         "/items/1/nodes/0: node 5 \"n\" of \"Slot\" copies its input \"value\" to its output \"value\", which must "
+         "have one type, not \"V\" and \"A\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": "V", "else": "V", "result": "A"}}]})"),
+         "/items/1/nodes/0: node 5 \"n\" of \"If\" gives the result of one branch or the other: \"then\", \"else\" "
+         "and \"result\" must have one type, not \"V\" and \"A\""},
+        {Library(R"({"kind": "solver", "name": "Add", "inputs": [{"name": "a", "type": "V"}, {"name": "b", "type": "V"}]})"),
+         "/items/0/inputs/1: solver \"Add\" has 2 input ports; a solver has at most one input and one output: give it "
+         "one input of a struct type with the members \"a\", \"b\", and name the members in its signatures"},
+        {Library(R"({"kind": "polymorphicSolver", "name": "P", "outputs": [{"name": "a", "type": "V"}, {"name": "b", "type": "V"},
+                     {"name": "c", "type": "V"}]})"),
+         "/items/0/outputs/1: polymorphic solver \"P\" has 3 output ports; a solver has at most one input and one "
+         "output: give it one output of a struct type with the members \"a\", \"b\", \"c\", and name the members in "
+         "its signatures"},
+        // Every port of a polymorphic solver is one of its specialisation, of the same type.
+        {Library(std::string(kSolver) + R"(, {"kind": "polymorphicSolver", "name": "P", "specialization": "S",
+                 "inputs": [{"name": "x", "type": "AmbiguousType"}]})"),
+         "/items/1/inputs/0: the port \"x\" maps to no input port of the specialization \"S\" (map it in \"portMap\")"},
+        {Library(std::string(kSolver) + R"(, {"kind": "polymorphicSolver", "name": "P", "specialization": "S",
+                 "outputs": [{"name": "o", "type": "A"}]})"),
+         "/items/1/outputs/0/type: the port \"o\" has the type \"A\", but the port it maps to in \"S\" has \"V\""},
+        {Library(std::string(kSolver) + R"(, {"kind": "polymorphicSolver", "name": "P", "specialization": "S",
+                 "inputs": [{"name": "i", "type": "AmbiguousType"}], "outputs": [{"name": "o", "type": "AmbiguousType"}]},
+                 {"kind": "compound", "name": "C", "nodes": [{"id": 5, "name": "n", "function": "P",
+                  "portTypes": {"i": "V", "o": "A"}}]})"),
+         "/items/2/nodes/0/portTypes/o: node 5 \"n\" gives port \"o\" the type \"A\", but the specialization \"S\" "
+         "that the node calls has the type \"V\" there"},
         {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "V", "default": {"y": 1}}]})"),
          "/items/0/inputs/0/default/y: type \"V\" has no member \"y\""},
         {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Int8", "default": 300}]})"),
@@ -155,6 +208,25 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
          "/items/1/nodes/0/defaults/o: the function \"S\" has no input port \"o\""},
         {Library(node + R"({"id": 5, "name": "n", "function": "S", "portTypes": {"i": "Float"}}]})"),
          "/items/1/nodes/0/portTypes/i: the port \"i\" has a type of its own"},
+        {Library(node + R"({"id": 5, "name": "n", "function": "Slot", "portTypes": {"Slot": "Float"}}]})"),
+         "/items/1/nodes/0/portTypes/Slot: the port \"Slot\" has a type of its own"},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": {"output": "V"}}}]})"),
+         "/items/1/nodes/0/portTypes/then/output: the function \"If\" has no output port \"then\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"nope": "V"}}]})"),
+         "/items/1/nodes/0/portTypes/nope: the function \"If\" has no port \"nope\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": {"in": "V"}}}]})"),
+         "/items/1/nodes/0/portTypes/then: unknown key \"in\""},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": {}}}]})"),
+         "/items/1/nodes/0/portTypes/then: gives neither an \"input\" nor an \"output\" type"},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": 3}}]})"),
+         "/items/1/nodes/0/portTypes/then: must be a type name, or an object of \"input\" and \"output\" type names"},
+        {Library(node + R"({"id": 5, "name": "n", "function": "If", "portTypes": {"then": {"input": 3}}}]})"),
+         "/items/1/nodes/0/portTypes/then/input: must be a string"},
+        {Library(R"({"kind": "solver", "name": "T", "inputs": [{"name": "v", "type": "AmbiguousType"}],
+                     "outputs": [{"name": "v", "type": "V"}]},
+                    {"kind": "compound", "name": "C", "nodes": [{"id": 5, "name": "n", "function": "T", "portTypes": {"v": "V"}}]})"),
+         "/items/1/nodes/0/portTypes/v: the output port \"v\" has a type of its own (give {\"input\": TYPE} to type the "
+         "input alone)"},
         {Library(node + R"({"id": 5, "name": "n", "function": "S", "addInputs": [{"name": "x", "type": "V"}]}]})"),
          "/items/1/nodes/0/addInputs: only nodes of built-in functions add ports"},
         {Library(node + R"({"id": 5, "name": "n", "function": "S"}], "connections": [
@@ -181,6 +253,17 @@ TEST(DataModelItemsLoader, MalformedItemsFailWithTheirPlace) {
         {Library(R"({"kind": "globalConstant", "name": "K", "type": "AmbiguousType"})"),
          "/items/0/type: type \"AmbiguousType\" has no values"},
         {R"({"animationDelta": 1, "items": []})", "/animationDelta: must be true or false"},
+        // Numbers out of range, for the parser and for the type.
+        {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Double", "default": 1e400}]})"),
+         "/items/0/inputs/0/default: the number 1e400 is too large"},
+        {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "A", "default": [{"x": 1}, {"x": -2e999}]}]})"),
+         "/items/0/inputs/0/default/1/x: the number -2e999 is too large"},
+        {"[1e400]", "/0: the number 1e400 is too large"},
+        {"1e400", "the number 1e400 is too large"},
+        {Library(R"({"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Float", "default": 1e39}]})"),
+         "/items/0/inputs/0/default: must be a number that fits Float"},
+        {Library(R"({"kind": "solver", "name": "S", "metadata": {"scale": -1e300}})"),
+         "/items/0/metadata/scale: a metadata number must fit a Float"},
     };
     for (const Case& c : cases) {
         const LibraryResult result = LoadItemLibraryText(c.mText);
@@ -216,6 +299,79 @@ TEST(DataModelItemsLoader, NamesAreUniquePerKindAndNodesSayWhichKindTheyMean) {
     builder.Compound("C").Node(5, "n", "S").FunctionKind(LibType::gType);
     EXPECT_EQ(builder.Build().mError.ToString(), "/items/1/nodes/0/functionKind: the kind " +
                                                      std::to_string(LibType::gType) + " is not a function kind");
+}
+
+// An input and an output of one name (the Slot's "value"): a type name types both, an object
+// of directions each one alone.
+TEST(DataModelItemsLoader, PortTypesTypeAnInputAndAnOutputOfOneName) {
+    const LibraryResult result = LoadItemLibraryText(Library(R"(
+        {"kind": "solver", "name": "T", "inputs": [{"name": "v", "type": "AmbiguousType"}],
+         "outputs": [{"name": "v", "type": "AmbiguousType"}], "solve": ["t"]},
+        {"kind": "compound", "name": "C", "nodes": [
+            {"id": 5, "name": "both", "function": "Slot", "portTypes": {"value": "V"}},
+            {"id": 6, "name": "each", "function": "T", "portTypes": {"v": {"input": "Float", "output": "A"}}},
+            {"id": 7, "name": "one", "function": "T", "portTypes": {"v": {"output": "V"}}}]})"));
+    ASSERT_TRUE(result) << result.mError.ToString();
+    ItemLibraryAccessor library = result.mLibrary->GetAccessor();
+    const auto typeName = [&](const PortAccessor& in_rPort) {
+        std::string name;
+        library.GetItemName(in_rPort.GetTypeDescriptor().GetDesignatedItem(), name, false, nullptr);
+        return name;
+    };
+    const std::vector<NodeAccessor> nodes = CompoundAccessor(library.GetTOC(QuillType::gCompound).back()).GetNodes();
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(typeName(nodes[0].GetInputPorts()[1]), "V");
+    EXPECT_EQ(typeName(nodes[0].GetOutputPorts()[0]), "V");
+    EXPECT_EQ(typeName(nodes[1].GetInputPorts()[0]), "Float");
+    EXPECT_EQ(typeName(nodes[1].GetOutputPorts()[0]), "A");
+    EXPECT_EQ(typeName(nodes[2].GetInputPorts()[0]), "AmbiguousType");
+    EXPECT_EQ(typeName(nodes[2].GetOutputPorts()[0]), "V");
+}
+
+// A struct holding a dynamic array has no values; a default gives any of its members, the
+// array's elements included, and the others take their type's default.
+TEST(DataModelItemsLoader, DefaultsOfStructsWithoutValuesGiveSomeMembers) {
+    const auto library = [](const std::string& in_rDefault) {
+        return R"({"types": [{"name": "Floats", "kind": "dynamicArray", "element": "Float"},
+            {"name": "Fn", "kind": "functor", "returns": "Float"},
+            {"name": "In", "kind": "struct", "members": [{"name": "list", "type": "Floats"}, {"name": "scale", "type": "Float"},
+                                                          {"name": "f", "type": "Fn"}]},
+            {"name": "Ins", "kind": "staticArray", "element": "In", "count": 2}],
+          "items": [{"kind": "solver", "name": "S", "inputs": [{"name": "i", "type": "Ins", "default": )" +
+               in_rDefault + "}]}]}";
+    };
+    const LibraryResult result = LoadItemLibraryText(library(R"([{"list": [1, 2]}, {"scale": 3, "list": null}])"));
+    ASSERT_TRUE(result) << result.mError.ToString();
+    ItemLibraryAccessor lib = result.mLibrary->GetAccessor();
+    const PortAccessor port = FunctionAccessor(lib.GetTOC(QuillType::gSolver).back()).GetInputPorts().front();
+    EXPECT_FALSE(port.GetDefaultValue().GetInternalValue());
+    const std::vector<PortAccessor> elements = port.GetMemberPorts();
+    ASSERT_EQ(elements.size(), 2u);
+    const auto number = [](const PortAccessor& in_rPort) {
+        return dynamic_cast<const rho4::INumericVal<float>&>(*in_rPort.GetDefaultValue().GetInternalValue()).GetValue();
+    };
+    const std::vector<PortAccessor> first = elements[0].GetMemberPorts();
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(first[0].GetMemberCount(), 2u);
+    EXPECT_EQ(number(first[0].GetMemberPorts()[1]), 2.0f);
+    EXPECT_EQ(number(first[1]), 0.0f);
+    EXPECT_FALSE(first[2].GetDefaultValue().GetInternalValue());
+    const std::vector<PortAccessor> second = elements[1].GetMemberPorts();
+    EXPECT_EQ(second[0].GetMemberCount(), 0u);
+    EXPECT_EQ(number(second[1]), 3.0f);
+
+    const struct {
+        std::string mDefault;
+        std::string mError;
+    } cases[] = {
+        {R"([{"nope": 1}])", "/items/0/inputs/0/default/0/nope: type \"In\" has no member \"nope\""},
+        {R"([{"list": 5}])", "/items/0/inputs/0/default/0/list: must be an array of elements of \"Floats\""},
+        {R"([{"f": 1}])", "/items/0/inputs/0/default/0/f: type \"Fn\" has no values"},
+        {R"([{}, {}, {}])", "/items/0/inputs/0/default: must be an array of at most 2 elements"},
+        {R"([3])", "/items/0/inputs/0/default/0: must be an object of members of \"In\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadItemLibraryText(library(c.mDefault)).mError.ToString(), c.mError) << c.mDefault;
 }
 
 TEST(DataModelItemsLoader, AComplexLibraryWithoutAnimationDeltaRejectsItsTypes) {

@@ -25,7 +25,7 @@ class NodeLibrary {
 public:
     NodeLibrary() {
         dm::LibraryBuilder lBuilder;
-        lBuilder.Solver("Add").Input("a", "Float").Input("b", "Float").Output("r", "Float").Solve("add");
+        lBuilder.Solver("Add").Input("a", "Float").Output("r", "Float").Solve("add");
         lBuilder.Compound("Foo").Input("x", "Float").Output("y", "Float").Node(12, "Add", "Add");
         dm::ItemBuilder lMain = lBuilder.Compound("Main");
         lMain.Node(5, "Direct", "Add");

@@ -22,10 +22,11 @@ constexpr std::array<std::pair<EShape, std::string_view>, 4> kShapes = {{
     {EShape::Loop, "loop"},
 }};
 
-// Solvers every shape uses: a step on a float, and the counter and test of the loop.
+// Solvers every shape uses: a step on a float, and the counter and test of the loop (a solver
+// has one input and one output).
 constexpr char kStep[] = "Step";
-constexpr char kAddInt[] = "AddInt";
-constexpr char kLessInt[] = "LessInt";
+constexpr char kIncrement[] = "Increment";
+constexpr char kLessThanTen[] = "LessThanTen";
 
 dm::PortSpec Port(std::string in_name, std::string in_type, std::string in_default = {}) {
     dm::PortSpec lPort;
@@ -48,8 +49,8 @@ void AddSolvers(GeneratedLibrary& io_rLibrary, bool in_bLoop) {
     io_rLibrary.mFunctions.push_back(Solver(kStep, {Port("x", "Float", "1.0")}, {Port("y", "Float")}));
     if (!in_bLoop)
         return;
-    io_rLibrary.mFunctions.push_back(Solver(kAddInt, {Port("a", "Int32"), Port("b", "Int32", "1")}, {Port("sum", "Int32")}));
-    io_rLibrary.mFunctions.push_back(Solver(kLessInt, {Port("a", "Int32"), Port("b", "Int32", "10")}, {Port("less", "Bool")}));
+    io_rLibrary.mFunctions.push_back(Solver(kIncrement, {Port("a", "Int32")}, {Port("sum", "Int32")}));
+    io_rLibrary.mFunctions.push_back(Solver(kLessThanTen, {Port("a", "Int32")}, {Port("less", "Bool")}));
 }
 
 // Builds the nodes and connections of one compound; ids count up from kFirstNode.
@@ -147,8 +148,8 @@ void GenerateLoop(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
     CompoundWriter lBody("LoopBody", {Port("iteration", "Int32"), Port("value", "Float")},
                          {Port("continue", "Bool"), Port("nextIteration", "Int32"), Port("nextValue", "Float")});
     lBody.SetLooping();
-    const std::uint64_t lIncrement = lBody.AddNode(kAddInt);
-    const std::uint64_t lTest = lBody.AddNode(kLessInt);
+    const std::uint64_t lIncrement = lBody.AddNode(kIncrement);
+    const std::uint64_t lTest = lBody.AddNode(kLessThanTen);
     lBody.Connect(kInputNode, "iteration", lIncrement, "a");
     lBody.Connect(lIncrement, "sum", lTest, "a");
     lBody.Connect(lTest, "less", kOutputNode, "continue");

@@ -2,6 +2,7 @@
 // validates them and optionally writes them as Graphviz files. Code generation is not wired in.
 
 #include "compilemode.h"
+#include "files.h"
 
 #include <cstdint>
 #include <exception>
@@ -34,6 +35,51 @@ namespace {
 
 constexpr std::uint32_t kLastPlatformCode = 21;
 constexpr std::size_t kMaxFileStemLength = 64;
+
+// The kinds of item quillc looks a name up in, by the names of the library format.
+struct ItemKind {
+    const char* mName;
+    dm::ItemType mType;
+};
+constexpr ItemKind kItemKinds[] = {
+    {"compound", dm::QuillType::gCompound},
+    {"solver", dm::QuillType::gSolver},
+    {"polymorphicSolver", dm::QuillType::gPolymorphicSolver},
+    {"globalConstant", dm::QuillType::gGlobalConstant},
+    {"type", dm::LibType::gType},
+};
+
+// The item of that name (FOLDER/NAME for an item in a folder), of the kind asked for or of any
+// kind; an invalid accessor after a reported failure (none, or several kinds and none asked for).
+dm::ItemAccessor FindItem(const dm::ItemLibraryAccessor& in_rLibrary, const CompileRequest& in_rRequest) {
+    std::vector<std::pair<dm::ItemAccessor, const char*>> lFound;
+    for (const ItemKind& lKind : kItemKinds) {
+        if (!in_rRequest.mItemKind.empty() && in_rRequest.mItemKind != lKind.mName)
+            continue;
+        for (const dm::ItemAccessor& lItem : in_rLibrary.GetTOC(lKind.mType)) {
+            std::string lName;
+            if (in_rLibrary.GetItemName(lItem, lName, true, nullptr) && lName == in_rRequest.mItemName) {
+                lFound.emplace_back(lItem, lKind.mName);
+                break;
+            }
+        }
+    }
+    const std::string lWhat = in_rRequest.mItemKind.empty() ? std::string("item") : in_rRequest.mItemKind;
+    if (lFound.empty()) {
+        Fail(kExitUsage, "no " + lWhat + " named \"" + in_rRequest.mItemName + "\" in " + in_rRequest.mLibraryPath +
+                             " (an item in a folder is named FOLDER/NAME)");
+        return {};
+    }
+    if (lFound.size() > 1) {
+        std::string lKinds;
+        for (const auto& lEntry : lFound)
+            lKinds += (lKinds.empty() ? "" : ", ") + std::string(lEntry.second);
+        Fail(kExitUsage, "the name \"" + in_rRequest.mItemName + "\" is ambiguous (" + lKinds +
+                             "); give the kind with --kind");
+        return {};
+    }
+    return lFound.front().first;
+}
 
 // Each message on one line of stderr, tagged by level; remembers whether an error came.
 class StderrReporter : public ErrorReporter {
@@ -113,10 +159,9 @@ int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLib
     StderrReporter lReporter;
     quill::compiler::CompileContext lContext;
     lContext.InitTypeDescriptorCache(in_rLibrary.GetAccessor());
-    const dm::ItemAccessor lItem = lContext.CollectLibraryItems(in_rRequest.mItemName);
+    const dm::ItemAccessor lItem = FindItem(in_rLibrary.GetAccessor(), in_rRequest);
     if (!lItem.IsValid())
-        return Fail(kExitUsage, "no item named \"" + in_rRequest.mItemName + "\" in " + in_rRequest.mLibraryPath +
-                                        " (an item in a folder is named FOLDER/NAME)");
+        return kExitUsage;
 
     fe::MemoryModelFrontEnd lFrontEnd(in_rLibrary.GetAccessor(), lContext.GetTypeTable(), &lReporter);
     lFrontEnd.SetCompileContext(&lContext);
@@ -158,6 +203,13 @@ int Fail(int in_code, const std::string& in_message) {
     return in_code;
 }
 
+std::vector<std::string> ItemKindNames() {
+    std::vector<std::string> lNames;
+    for (const ItemKind& lKind : kItemKinds)
+        lNames.emplace_back(lKind.mName);
+    return lNames;
+}
+
 std::vector<std::string> TargetNames() { return {"vm", "cpp", "llvm"}; }
 
 std::vector<std::string> PlatformNames() {
@@ -180,6 +232,9 @@ std::string SanitizeFileStem(const std::string& in_rText) {
 }
 
 int RunCompile(const CompileRequest& in_rRequest) {
+    std::string lOutputError;
+    if (!in_rRequest.mOutputPath.empty() && !CheckOutputPath(in_rRequest.mOutputPath, lOutputError))
+        return Fail(kExitUsage, lOutputError);
     dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(in_rRequest.mLibraryPath);
     if (!lLoaded)
         return Fail(kExitUsage, "cannot load " + in_rRequest.mLibraryPath + ": " + lLoaded.mError.ToString());

@@ -17,6 +17,8 @@ int Fail(int in_code, const std::string& in_message);
 struct CompileRequest {
     std::string mLibraryPath;
     std::string mItemName;
+    // One of ItemKindNames(); empty: the one item of that name, whatever its kind.
+    std::string mItemKind;
     std::string mTarget = "vm";
     std::string mPlatform = "Win64";
     std::string mOutputPath;
@@ -24,11 +26,13 @@ struct CompileRequest {
     std::string mDotDirectory;
 };
 
-// The values --target and --platform accept.
+// The values --kind, --target and --platform accept.
+std::vector<std::string> ItemKindNames();
 std::vector<std::string> TargetNames();
 std::vector<std::string> PlatformNames();
 
-// Builds and validates the graphs of one library item; returns the process exit code.
+// Builds and validates the graphs of one library item; returns the process exit code. The output
+// path is checked before anything is built.
 int RunCompile(const CompileRequest& in_rRequest);
 
 // A file-name stem made of [A-Za-z0-9_-] only: every other character becomes "_", and the result

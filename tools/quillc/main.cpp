@@ -1,127 +1,140 @@
 // quillc: the compiler's command-line tool. Each mode has its own Run function; main parses the
-// command line and hands over to the mode asked for.
+// command line, hands over to the mode asked for, and stops every exception.
 //
-// Exit codes: 0 done; 1 the input is not what the mode works on, or the compile reports a failure;
-// 2 a usage or file error (an item name that the library does not hold included).
-// Messages go to stderr, one a line, as "error: ..." or "warning: ...".
+// Exit codes: 0 done; 1 the compile reported an error, or the input is not what the mode works
+// on; 2 a usage or file error (an item name that the library does not hold, or holds for several
+// kinds, included). Messages go to stderr, one a line, as "error: ..." or "warning: ...".
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <exception>
+#include <filesystem>
+#include <ios>
 #include <iostream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "compilemode.h"
-#include "quill/compute/quillbinary.h"
-#include "quillcompiler/backend/vmbackend/vmdisassembler.h"
-#include "quillcompiler/backend/vmbackend/vmprogramdatabase.h"
-#include "quillcompiler/dataid.h"
-#include "quillcompiler/targetplatform.h"
+#include "disassemblemode.h"
+#include "quill/compute/quillbinarykind.h"
+#include "quillcompiler/versions.h"
 
 namespace {
 
-constexpr int kExitWrongInput = quillc::kExitFailed;
 using quillc::Fail;
+using quillc::kExitFailed;
 using quillc::kExitUsage;
 
-namespace vm = quill::compiler::backend::vmbackend;
+constexpr char kDescription[] =
+    "quillc: builds the graphs of a library item, or works on the outputs of the Quill compiler.\n"
+    "  quillc LIBRARY.json ITEM [options]   build and validate the graphs of ITEM\n"
+    "  quillc --disassemble FILE            disassemble a compiled VM output\n"
+    "Code generation is not available yet: --target, --platform and -o are checked, but no\n"
+    "output is written.";
 
-bool ReadFile(const std::string& in_path, std::vector<char>& out_bytes, std::string& out_error) {
-    std::ifstream lIn(in_path, std::ios::binary);
-    if (!lIn) {
-        out_error = "cannot open " + in_path + ": " + std::strerror(errno);
-        return false;
-    }
-    out_bytes.assign(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>());
-    if (lIn.bad()) {
-        out_error = "cannot read " + in_path;
-        return false;
-    }
-    return true;
+constexpr char kExitCodes[] =
+    "Exit codes: 0 done; 1 the compile reported an error, or the file is not a compiled VM program;\n"
+    "2 a usage or file error (a missing file or folder, an item the library does not hold).";
+
+// What the command line asks for, with the options that tell which mode was given.
+struct CommandLine {
+    quillc::CompileRequest mCompile;
+    std::string mDisassemble;
+    std::vector<CLI::Option*> mCompileOptions;
+    CLI::Option* mItemOption = nullptr;
+    CLI::Option* mDisassembleOption = nullptr;
+};
+
+std::string VersionText() {
+    namespace kind = quill::compute;
+    using quill::compiler::GetBackendVersion;
+    return "quillc: Quill compiler version " + std::to_string(quill::compiler::GetCompilerVersion()) +
+           "; backend versions: Quill VM " + std::to_string(GetBackendVersion(kind::QuillBinaryKind::VMProgram)) +
+           ", C++ " + std::to_string(GetBackendVersion(kind::QuillBinaryKind::CppSource)) + ", LLVM IR " +
+           std::to_string(GetBackendVersion(kind::QuillBinaryKind::LlvmBitcode));
 }
 
-// Prints the disassembly of a compiled VM output. Without the compile's program database, the
-// functions shown are the entry points that the program header names.
-int RunDisassemble(const std::string& in_path) {
-    std::vector<char> lBytes;
-    std::string lError;
-    if (!ReadFile(in_path, lBytes, lError))
-        return Fail(kExitUsage, lError);
+void AddCompileOptions(CLI::App& io_rApp, CommandLine& io_rLine) {
+    quillc::CompileRequest& lRequest = io_rLine.mCompile;
+    io_rLine.mCompileOptions.push_back(
+        io_rApp.add_option("library", lRequest.mLibraryPath, "The item library file (JSON)")->type_name("LIBRARY.json"));
+    io_rLine.mItemOption = io_rApp.add_option("item", lRequest.mItemName, "The item to compile")->type_name("ITEM");
+    io_rLine.mCompileOptions.push_back(io_rLine.mItemOption);
+    io_rLine.mCompileOptions.push_back(
+        io_rApp.add_option("--kind", lRequest.mItemKind, "The kind of ITEM, when items of several kinds carry its name")
+            ->check(CLI::IsMember(quillc::ItemKindNames()))
+            ->type_name("KIND"));
+    io_rLine.mCompileOptions.push_back(
+        io_rApp.add_option("--target", lRequest.mTarget, "The target language (default vm)")
+            ->check(CLI::IsMember(quillc::TargetNames())));
+    io_rLine.mCompileOptions.push_back(
+        io_rApp.add_option("--platform", lRequest.mPlatform, "The target platform (default Win64)")
+            ->check(CLI::IsMember(quillc::PlatformNames()))
+            ->type_name("NAME"));
+    io_rLine.mCompileOptions.push_back(
+        io_rApp.add_option("-o", lRequest.mOutputPath, "The output file; its folder is checked before the compile")
+            ->type_name("OUT"));
+    io_rLine.mCompileOptions.push_back(
+        io_rApp.add_option("--dot", lRequest.mDotDirectory, "Write one Graphviz file per built graph into DIR")
+            ->type_name("DIR"));
+}
 
-    quill::compute::QuillBinary lBinary;
-    if (!lBinary.Attach(lBytes.data(), lBytes.size()))
-        return Fail(kExitWrongInput, in_path + " is not a compiled binary: " + lBinary.GetLastError());
-    if (lBinary.GetType() != quill::compute::QuillBinaryKind::VMProgram) {
-        const char* lKind =
-            quill::compiler::TargetLanguage::ToPrettyString(static_cast<quill::compiler::TargetLanguage::Enum>(lBinary.GetType()));
-        return Fail(kExitWrongInput, in_path + " holds a " + lKind + " binary; only Quill VM programs can be disassembled");
+void AddDisassembleOption(CLI::App& io_rApp, CommandLine& io_rLine) {
+    io_rLine.mDisassembleOption =
+        io_rApp.add_option("--disassemble", io_rLine.mDisassemble, "Print the disassembly of a compiled VM output file")
+            ->type_name("FILE");
+}
+
+// One error line that points at the help.
+int UsageError(const std::string& in_rMessage) { return Fail(kExitUsage, in_rMessage + " (see quillc --help)"); }
+
+// Hands over to the mode that the parsed command line asks for.
+int RunMode(const CommandLine& in_rLine) {
+    bool lCompiling = false;
+    for (const CLI::Option* lOption : in_rLine.mCompileOptions)
+        lCompiling = lCompiling || lOption->count() != 0;
+    if (*in_rLine.mDisassembleOption && lCompiling)
+        return UsageError("--disassemble takes no compile arguments");
+    if (*in_rLine.mDisassembleOption)
+        return quillc::RunDisassemble(in_rLine.mDisassemble);
+    if (!lCompiling)
+        return UsageError("nothing to do: give LIBRARY.json and ITEM, or --disassemble FILE");
+    if (!*in_rLine.mItemOption)
+        return UsageError("give both LIBRARY.json and ITEM");
+    return quillc::RunCompile(in_rLine.mCompile);
+}
+
+int RunMain(int argc, char** argv) {
+    CLI::App lApp{kDescription};
+    lApp.footer(kExitCodes);
+    lApp.set_help_flag("-h,--help", "Print this help and exit");
+    lApp.set_version_flag("--version", VersionText(), "Print the compiler and backend versions and exit");
+    CommandLine lLine;
+    AddCompileOptions(lApp, lLine);
+    AddDisassembleOption(lApp, lLine);
+    try {
+        lApp.parse(argc, argv);
+    } catch (const CLI::CallForHelp& lHelp) {
+        return lApp.exit(lHelp);
+    } catch (const CLI::CallForVersion& lVersion) {
+        return lApp.exit(lVersion);
+    } catch (const CLI::ParseError& lError) {
+        return UsageError(lError.what());
     }
-
-    vm::VMProgramDatabase lDatabase;
-    for (const auto& [lName, lEntry] : vm::ReadEntryPoints(lBytes.data(), lBytes.size()))
-        lDatabase.AddFunctionDefinition(quill::compiler::core::DataID(quill::compiler::core::sharedstring("main" + lName)),
-                                        lEntry);
-    std::string lText;
-    const bool lDone = lDatabase.Disassemble(lBytes.data(), lBytes.size(), {}, lText, false, false);
-    std::cout << lText;
-    if (!lDone)
-        return Fail(kExitWrongInput, in_path + " is not a readable VM program");
-    return 0;
+    return RunMode(lLine);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App lApp{"quillc: builds the graphs of a library item, or works on the outputs of the Quill compiler.\n"
-                  "  quillc LIBRARY.json ITEM [options]   build and validate the graphs of ITEM\n"
-                  "  quillc --disassemble FILE            disassemble a compiled VM output\n"
-                  "Code generation is not available yet: --target, --platform and -o are checked, but no\n"
-                  "output is written."};
-    lApp.set_help_flag("-h,--help", "Print this help and exit");
-
-    quillc::CompileRequest lRequest;
-    CLI::Option* lLibraryOption =
-        lApp.add_option("library", lRequest.mLibraryPath, "The item library file (JSON)")->type_name("LIBRARY.json");
-    CLI::Option* lItemOption = lApp.add_option("item", lRequest.mItemName, "The item to compile")->type_name("ITEM");
-    CLI::Option* lTargetOption = lApp.add_option("--target", lRequest.mTarget, "The target language (default vm)")
-                                     ->check(CLI::IsMember(quillc::TargetNames()));
-    CLI::Option* lPlatformOption =
-        lApp.add_option("--platform", lRequest.mPlatform, "The target platform (default Win64)")
-            ->check(CLI::IsMember(quillc::PlatformNames()))
-            ->type_name("NAME");
-    CLI::Option* lOutputOption =
-        lApp.add_option("-o", lRequest.mOutputPath, "The output file (not written yet)")->type_name("OUT");
-    CLI::Option* lDotOption = lApp.add_option("--dot", lRequest.mDotDirectory,
-                                              "Write one Graphviz file per built graph into DIR")
-                                  ->type_name("DIR");
-
-    std::string lDisassemble;
-    CLI::Option* lDisassembleOption =
-        lApp.add_option("--disassemble", lDisassemble, "Print the disassembly of a compiled VM output file")
-            ->type_name("FILE");
-
     try {
-        lApp.parse(argc, argv);
-    } catch (const CLI::CallForHelp& lHelp) {
-        return lApp.exit(lHelp);
-    } catch (const CLI::ParseError& lError) {
-        return Fail(kExitUsage, std::string(lError.what()) + "\n" + lApp.help());
+        return RunMain(argc, argv);
+    } catch (const std::filesystem::filesystem_error& lError) {
+        return Fail(kExitUsage, lError.what());
+    } catch (const std::ios_base::failure& lError) {
+        return Fail(kExitUsage, std::string("cannot read or write a file: ") + lError.what());
+    } catch (const std::exception& lError) {
+        return Fail(kExitFailed, std::string("quillc stopped: ") + lError.what());
+    } catch (...) {
+        return Fail(kExitFailed, "quillc stopped on an unknown exception");
     }
-
-    const bool lCompiling = *lLibraryOption || *lItemOption || *lTargetOption || *lPlatformOption || *lOutputOption ||
-                            *lDotOption;
-    if (*lDisassembleOption && lCompiling)
-        return Fail(kExitUsage, "--disassemble takes no compile arguments\n" + lApp.help());
-    if (*lDisassembleOption)
-        return RunDisassemble(lDisassemble);
-    if (lCompiling) {
-        if (!*lItemOption)
-            return Fail(kExitUsage, "give both LIBRARY.json and ITEM\n" + lApp.help());
-        return quillc::RunCompile(lRequest);
-    }
-    return Fail(kExitUsage, "nothing to do: give a mode\n" + lApp.help());
 }

@@ -54,8 +54,9 @@ public:
         // Serialised LibRef, front-end postfix and composite postfix, run together. The separator
         // is not used by a single element. Throws "IsValid()" for an invalid element.
         sharedstring GetCompilerTag(const char* in_pSeparator) const;
-        // The display path of the element's item; with tags followed by "[FrontEndTag: ...] " and
-        // "[CompilerCoreTag: ...]". An element whose item has no path gives its composite postfix.
+        // The display path of the element's item, with the port that the front-end postfix names;
+        // with tags the item's path followed by "[FrontEndTag: ...] " and "[CompilerCoreTag: ...]".
+        // An element whose item has no path gives its composite postfix.
         // Throws "IsValid()" for an invalid element.
         sharedstring GetUserFriendlyName(const quill::datamodel::ItemLibraryAccessor& in_rLibrary,
                                          const char* in_pSeparator, bool in_bWithTags) const;

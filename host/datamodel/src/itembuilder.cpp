@@ -4,9 +4,11 @@
 #include <set>
 
 #include "buildfailure.h"
+#include "connectionchecks.h"
 #include "itemdeclaration.h"
 #include "libraryitems.h"
 #include "quill/datamodel/librarybuilder.h"
+#include "quill/datamodel/prelude.h"
 #include "texts.h"
 #include "uidhash.h"
 #include "valuetext.h"
@@ -33,8 +35,8 @@ NodeBuilder NodeBuilder::Default(std::string in_port, std::string in_value) {
     return *this;
 }
 
-NodeBuilder NodeBuilder::PortType(std::string in_port, std::string in_type) {
-    mBuilder->GetItem(mItem).mNodes[mNode].mPortTypes.emplace_back(std::move(in_port), std::move(in_type));
+NodeBuilder NodeBuilder::PortType(std::string in_port, std::string in_type, EPortDirection in_direction) {
+    mBuilder->GetItem(mItem).mNodes[mNode].mPortTypes.push_back({std::move(in_port), std::move(in_type), in_direction});
     return *this;
 }
 
@@ -286,9 +288,13 @@ public:
             connections += declaration->mConnections.size();
         }
         mLibrary.ReserveGraphRecords(nodes, connections);
-        // Ports first: nodes and polymorphic solvers refer to the ports of other items.
+        // Ports first: nodes and polymorphic solvers refer to the ports of other items; then the
+        // port maps of polymorphic solvers, which nodes check their port types against.
         for (std::size_t i = 0; i < mItems.size(); ++i)
             FillPorts(*mItems[i], indices[i]);
+        for (std::size_t i = 0; i < mItems.size(); ++i)
+            if (mItems[i]->mKind == QuillType::gPolymorphicSolver)
+                FillPolymorphic(*mItems[i], static_cast<detail::PolymorphicSolverItem&>(mLibrary.GetMutableItem(indices[i])));
         for (std::size_t i = 0; i < mItems.size(); ++i)
             FillBody(*mItems[i], indices[i]);
     }
@@ -377,6 +383,7 @@ private:
         for (int direction = 0; direction < 2; ++direction) {
             const bool isInput = direction == 0;
             const auto& specs = isInput ? in_rItem.mInputs : in_rItem.mOutputs;
+            CheckSolverPortCount(in_rItem, isInput);
             std::set<std::string> names;
             for (std::size_t i = 0; i < specs.size(); ++i) {
                 const std::string path = in_rItem.mPath + (isInput ? "/inputs/" : "/outputs/") + std::to_string(i);
@@ -397,6 +404,24 @@ private:
         }
     }
 
+    // A solver call hands the solver one input and one output datum: a solver with more ports
+    // could not read or write the others.
+    static void CheckSolverPortCount(const Declaration& in_rItem, bool in_isInput) {
+        const bool solver = in_rItem.mKind == QuillType::gSolver || in_rItem.mKind == QuillType::gPolymorphicSolver;
+        const auto& specs = in_isInput ? in_rItem.mInputs : in_rItem.mOutputs;
+        if (!solver || specs.size() < 2)
+            return;
+        const char* direction = in_isInput ? "input" : "output";
+        std::string names;
+        for (const PortSpec& port : specs)
+            names += (names.empty() ? "" : ", ") + Quote(port.mName);
+        Fail(in_rItem.mPath + (in_isInput ? "/inputs/1" : "/outputs/1"),
+             std::string(KindName(in_rItem.mKind) == std::string("solver") ? "solver " : "polymorphic solver ") +
+                 Quote(in_rItem.mName) + " has " + std::to_string(specs.size()) + " " + direction +
+                 " ports; a solver has at most one input and one output: give it one " + direction +
+                 " of a struct type with the members " + names + ", and name the members in its signatures");
+    }
+
     // A root port of a function by internal name and direction; kNoPort when there is none.
     std::uint32_t FindRootPort(const std::vector<std::uint32_t>& in_rPorts, const std::string& in_name) const {
         for (std::uint32_t port : in_rPorts)
@@ -408,9 +433,6 @@ private:
     void FillBody(const Declaration& in_rItem, std::uint32_t in_index) {
         switch (in_rItem.mKind) {
         case QuillType::gSolver: FillSolver(in_rItem, static_cast<detail::SolverItem&>(mLibrary.GetMutableItem(in_index))); break;
-        case QuillType::gPolymorphicSolver:
-            FillPolymorphic(in_rItem, static_cast<detail::PolymorphicSolverItem&>(mLibrary.GetMutableItem(in_index)));
-            break;
         case QuillType::gCompound:
             FillCompound(in_rItem, static_cast<detail::CompoundItem&>(mLibrary.GetMutableItem(in_index)));
             break;
@@ -478,10 +500,22 @@ private:
         for (int direction = 0; direction < 2; ++direction) {
             const auto& own = direction == 0 ? io_rSolver.mInputs : io_rSolver.mOutputs;
             const auto& theirs = direction == 0 ? solver->mInputs : solver->mOutputs;
-            for (std::uint32_t port : own) {
-                const std::uint32_t mapped = FindRootPort(theirs, mLibrary.FindPort(port)->mName);
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                const detail::PortRecord& port = *mLibrary.FindPort(own[i]);
+                const std::uint32_t mapped = FindRootPort(theirs, port.mName);
                 if (mapped != kNoPort)
-                    io_rSolver.mPortMap.emplace(port, mapped);
+                    io_rSolver.mPortMap.emplace(own[i], mapped);
+                // Every port is compiled as the port of the specialisation it maps to.
+                const auto found = io_rSolver.mPortMap.find(own[i]);
+                const std::string portPath = path + (direction == 0 ? "/inputs/" : "/outputs/") + std::to_string(i);
+                if (found == io_rSolver.mPortMap.end())
+                    Fail(portPath, "the port " + Quote(port.mName) + " maps to no " + (direction == 0 ? "input" : "output") +
+                                       " port of the specialization " + Quote(solver->mName) + " (map it in \"portMap\")");
+                const std::uint32_t theirType = mLibrary.FindPort(found->second)->mType;
+                if (mLibrary.GetType(port.mType).mForm != detail::ETypeForm::Ambiguous && port.mType != theirType)
+                    Fail(portPath + "/type", "the port " + Quote(port.mName) + " has the type " +
+                                                 Quote(mLibrary.GetType(port.mType).mName) + ", but the port it maps to in " +
+                                                 Quote(solver->mName) + " has " + Quote(mLibrary.GetType(theirType).mName));
             }
         }
     }
@@ -492,9 +526,45 @@ private:
         std::vector<std::uint32_t> mOutputs;
     };
 
+    // A looping compound computes one step of a loop: from the iteration and the value (its first
+    // two inputs that are not skipped) the condition, the next iteration and the next value (its
+    // first three outputs); the next ones must have the types of the current ones.
+    void CheckLoopInterface(const Declaration& in_rItem, const detail::CompoundItem& in_rCompound) const {
+        const std::string& path = in_rItem.mPath;
+        std::vector<std::size_t> inputs;
+        for (std::size_t i = 0; i < in_rCompound.mInputs.size(); ++i)
+            if (!mLibrary.FindPort(in_rCompound.mInputs[i])->mSkip)
+                inputs.push_back(i);
+        const std::vector<std::uint32_t>& outputs = in_rCompound.mOutputs;
+        if (inputs.size() < 2 || outputs.size() < 3)
+            Fail(path, "a looping compound needs two inputs (the iteration, then the value) and three outputs (the "
+                       "condition, the next iteration, the next value); " + Quote(in_rItem.mName) + " has " +
+                           std::to_string(inputs.size()) + " input(s) and " + std::to_string(outputs.size()) + " output(s)");
+        const auto port = [&](std::uint32_t in_port) -> const detail::PortRecord& { return *mLibrary.FindPort(in_port); };
+        const auto typeName = [&](std::uint32_t in_port) { return Quote(mLibrary.GetType(port(in_port).mType).mName); };
+        const auto known = [&](std::uint32_t in_port) {
+            const detail::ETypeForm form = mLibrary.GetType(port(in_port).mType).mForm;
+            return form != detail::ETypeForm::Ambiguous && form != detail::ETypeForm::Contradiction;
+        };
+        if (known(outputs[0]) && port(outputs[0]).mType != mLibrary.FindTypeIndex("Bool"))
+            Fail(path + "/outputs/0/type", "the condition " + Quote(port(outputs[0]).mName) +
+                                               " of a looping compound must be a Bool, not " + typeName(outputs[0]));
+        const char* roles[] = {"iteration", "value"};
+        for (std::size_t role = 0; role < 2; ++role) {
+            const std::uint32_t current = in_rCompound.mInputs[inputs[role]];
+            const std::uint32_t next = outputs[role + 1];
+            if (known(current) && known(next) && port(current).mType != port(next).mType)
+                Fail(path + "/outputs/" + std::to_string(role + 1) + "/type",
+                     "the next " + std::string(roles[role]) + " " + Quote(port(next).mName) + " of a looping compound must have the type of its " +
+                         roles[role] + " " + Quote(port(current).mName) + ", " + typeName(current) + ", not " + typeName(next));
+        }
+    }
+
     void FillCompound(const Declaration& in_rItem, detail::CompoundItem& io_rCompound) {
         const std::string& path = in_rItem.mPath;
         io_rCompound.mLooping = in_rItem.mLooping;
+        if (in_rItem.mLooping)
+            CheckLoopInterface(in_rItem, io_rCompound);
         for (std::size_t i = 0; i < in_rItem.mIncludeFiles.size(); ++i)
             if (!detail::IsPlainText(in_rItem.mIncludeFiles[i]))
                 Fail(path + "/includeFiles/" + std::to_string(i), TextRule("an include file"));
@@ -541,6 +611,7 @@ private:
         std::set<std::uint64_t> ids;
         for (std::size_t i = 0; i < in_rItem.mConnections.size(); ++i)
             AddConnection(io_rCompound, in_rItem.mConnections[i], path + "/connections/" + std::to_string(i), ids);
+        detail::CheckConnections(mLibrary, io_rCompound, in_rItem.mConnections, path);
     }
 
     // A bare name must name one function item; with a kind, the item of that kind.
@@ -587,39 +658,130 @@ private:
                 (isInput ? node.mExtraInputs : node.mExtraOutputs).push_back(port);
             }
         }
-        const auto findPort = [&](const std::string& in_name, bool in_inputsOnly) {
+        const auto findOutput = [&](const std::string& in_name) {
             const detail::NodeRecord& node = *mLibrary.FindNode(in_node);
-            for (const auto* list : {&function.mInputs, &node.mExtraInputs, &function.mOutputs, &node.mExtraOutputs}) {
-                if (in_inputsOnly && (list == &function.mOutputs || list == &node.mExtraOutputs))
-                    continue;
-                const std::uint32_t port = FindRootPort(*list, in_name);
-                if (port != kNoPort)
+            for (const auto* list : {&function.mOutputs, &node.mExtraOutputs})
+                if (const std::uint32_t port = FindRootPort(*list, in_name); port != kNoPort)
                     return port;
-            }
             return kNoPort;
         };
-        for (const auto& [name, type] : in_rDeclared.mPortTypes) {
-            const std::string path = in_path + "/portTypes/" + detail::PointerToken(name);
-            const std::uint32_t port = findPort(name, false);
-            if (port == kNoPort)
-                Fail(path, "the function " + Quote(function.mName) + " has no port " + Quote(name));
-            if (mLibrary.GetType(mLibrary.FindPort(port)->mType).mForm != detail::ETypeForm::Ambiguous)
-                Fail(path, "the port " + Quote(name) + " has a type of its own");
-            if (!mLibrary.GetMutableNode(in_node).mTypeOverrides.emplace(port, ResolveType(type, path)).second)
-                Fail(path, "the type of port " + Quote(name) + " is given twice");
+        const auto findInput = [&](const std::string& in_name) {
+            const detail::NodeRecord& node = *mLibrary.FindNode(in_node);
+            for (const auto* list : {&function.mInputs, &node.mExtraInputs})
+                if (const std::uint32_t port = FindRootPort(*list, in_name); port != kNoPort)
+                    return port;
+            return kNoPort;
+        };
+        for (const Declaration::Node::PortType& given : in_rDeclared.mPortTypes) {
+            const std::string& name = given.mPort;
+            std::string path = in_path + "/portTypes/" + detail::PointerToken(name);
+            const bool any = given.mDirection == EPortDirection::Any;
+            if (!any)
+                path += given.mDirection == EPortDirection::Input ? "/input" : "/output";
+            // The ports of the name in the directions asked for: with none given, every one.
+            std::vector<std::pair<std::uint32_t, const char*>> ports;
+            if (given.mDirection != EPortDirection::Output)
+                if (const std::uint32_t port = findInput(name); port != kNoPort)
+                    ports.emplace_back(port, "input");
+            if (given.mDirection != EPortDirection::Input)
+                if (const std::uint32_t port = findOutput(name); port != kNoPort)
+                    ports.emplace_back(port, "output");
+            if (ports.empty())
+                Fail(path, "the function " + Quote(function.mName) + " has no " +
+                               (any ? "" : given.mDirection == EPortDirection::Input ? "input " : "output ") + "port " +
+                               Quote(name));
+            const std::uint32_t type = ResolveType(given.mType, path);
+            for (const auto& [port, direction] : ports) {
+                if (mLibrary.GetType(mLibrary.FindPort(port)->mType).mForm != detail::ETypeForm::Ambiguous) {
+                    if (ports.size() == 1)
+                        Fail(path, "the port " + Quote(name) + " has a type of its own");
+                    const std::string other = direction == std::string("input") ? "output" : "input";
+                    Fail(path, std::string("the ") + direction + " port " + Quote(name) + " has a type of its own (give {\"" +
+                                   other + "\": TYPE} to type the " + other + " alone)");
+                }
+                if (!mLibrary.GetMutableNode(in_node).mTypeOverrides.emplace(port, type).second)
+                    Fail(path, std::string("the type of ") + direction + " port " + Quote(name) + " is given twice");
+                CheckSpecializedType(function, port, type, in_rDeclared, path);
+            }
         }
         for (const auto& [name, value] : in_rDeclared.mDefaults) {
             const std::string path = in_path + "/defaults/" + detail::PointerToken(name);
-            const std::uint32_t port = findPort(name, true);
+            const std::uint32_t port = findInput(name);
             if (port == kNoPort)
                 Fail(path, "the function " + Quote(function.mName) + " has no input port " + Quote(name));
             detail::NodeRecord& node = mLibrary.GetMutableNode(in_node);
             const auto overridden = node.mTypeOverrides.find(port);
-            const std::uint32_t type = overridden != node.mTypeOverrides.end() ? overridden->second : mLibrary.FindPort(port)->mType;
-            detail::PortDefault read = detail::ReadDefault(mLibrary, type, value, path);
+            const bool typed = overridden != node.mTypeOverrides.end();
+            const std::uint32_t type = typed ? overridden->second : mLibrary.FindPort(port)->mType;
+            // The node's default changes the function's: members it does not give keep theirs.
+            detail::PortDefault read =
+                detail::ReadDefault(mLibrary, type, value, path, typed ? nullptr : &mLibrary.FindPort(port)->mDefault);
             if (!mLibrary.GetMutableNode(in_node).mDefaults.emplace(port, std::move(read)).second)
                 Fail(path, "the default of port " + Quote(name) + " is given twice");
         }
+        CheckNodeTypes(function, in_node, in_rDeclared, in_path);
+    }
+
+    // Nodes that the compiler builds as a copy of their last input into their last output
+    // (Passthrough, forwarding functions, solvers without code), and If nodes, whose branches
+    // become the result, need ports of one type.
+    void CheckNodeTypes(const detail::FunctionItem& in_rFunction, std::uint32_t in_node, const Declaration::Node& in_rNode,
+                        const std::string& in_path) const {
+        const detail::NodeRecord& node = *mLibrary.FindNode(in_node);
+        const auto typeOf = [&](std::uint32_t in_port) {
+            const auto overridden = node.mTypeOverrides.find(in_port);
+            return overridden != node.mTypeOverrides.end() ? overridden->second : mLibrary.FindPort(in_port)->mType;
+        };
+        const auto known = [&](std::uint32_t in_type) {
+            const detail::ETypeForm form = mLibrary.GetType(in_type).mForm;
+            return form != detail::ETypeForm::Ambiguous && form != detail::ETypeForm::Contradiction;
+        };
+        const auto nameOf = [&](std::uint32_t in_port) { return Quote(mLibrary.FindPort(in_port)->mName); };
+        const auto typeName = [&](std::uint32_t in_port) { return Quote(mLibrary.GetType(typeOf(in_port)).mName); };
+        const std::string what = "node " + std::to_string(in_rNode.mID) + " " + Quote(in_rNode.mName) + " of " +
+                                 Quote(in_rFunction.mName);
+        std::vector<std::uint32_t> inputs = in_rFunction.mInputs;
+        inputs.insert(inputs.end(), node.mExtraInputs.begin(), node.mExtraInputs.end());
+        std::vector<std::uint32_t> outputs = in_rFunction.mOutputs;
+        outputs.insert(outputs.end(), node.mExtraOutputs.begin(), node.mExtraOutputs.end());
+
+        const auto* solver = dynamic_cast<const detail::SolverItem*>(&in_rFunction);
+        const bool copies = in_rFunction.mUIDText == kPassthroughUID ||
+                            in_rFunction.mID.GetType() == QuillType::gForwardingFunction ||
+                            (solver != nullptr && solver->mInit.empty() && solver->mSolves.empty());
+        if (copies && !inputs.empty() && !outputs.empty()) {
+            const std::uint32_t from = inputs.back();
+            const std::uint32_t to = outputs.back();
+            if (known(typeOf(from)) && known(typeOf(to)) && typeOf(from) != typeOf(to))
+                Fail(in_path, what + " copies its input " + nameOf(from) + " to its output " + nameOf(to) +
+                                  ", which must have one type, not " + typeName(from) + " and " + typeName(to));
+        }
+        if (in_rFunction.mUIDText == kIfUID && inputs.size() == 3 && outputs.size() == 1) {
+            for (const std::uint32_t port : {inputs[2], outputs[0]})
+                if (known(typeOf(inputs[1])) && known(typeOf(port)) && typeOf(port) != typeOf(inputs[1]))
+                    Fail(in_path, what + " gives the result of one branch or the other: " + nameOf(inputs[1]) + ", " +
+                                      nameOf(inputs[2]) + " and " + nameOf(outputs[0]) + " must have one type, not " +
+                                      typeName(inputs[1]) + " and " + typeName(port));
+        }
+    }
+
+    // A node of a polymorphic solver is built from the specialisation's ports: the type a node
+    // gives a port must be the type of the port it maps to.
+    void CheckSpecializedType(const detail::FunctionItem& in_rFunction, std::uint32_t in_port, std::uint32_t in_type,
+                              const Declaration::Node& in_rNode, const std::string& in_path) const {
+        const auto* polymorphic = dynamic_cast<const detail::PolymorphicSolverItem*>(&in_rFunction);
+        if (polymorphic == nullptr || polymorphic->mSpecialization == kNoItem)
+            return;
+        const auto mapped = polymorphic->mPortMap.find(in_port);
+        if (mapped == polymorphic->mPortMap.end())
+            return;
+        const std::uint32_t theirs = mLibrary.FindPort(mapped->second)->mType;
+        if (theirs == in_type)
+            return;
+        Fail(in_path, "node " + std::to_string(in_rNode.mID) + " " + Quote(in_rNode.mName) + " gives port " +
+                          Quote(mLibrary.FindPort(in_port)->mName) + " the type " + Quote(mLibrary.GetType(in_type).mName) +
+                          ", but the specialization " + Quote(mLibrary.FindItem(polymorphic->mSpecialization)->mName) +
+                          " that the node calls has the type " + Quote(mLibrary.GetType(theirs).mName) + " there");
     }
 
     // The port of a connection end; member ports are made along the path, checked against the
@@ -677,9 +839,17 @@ private:
             if (steps[i].mIsIndex) {
                 if (current.mForm == detail::ETypeForm::StaticArray && steps[i].mIndex < current.mCount)
                     next = current.mElement;
-                if (current.mForm == detail::ETypeForm::DynamicArray && i == 0 && given->mHasElements &&
-                    steps[i].mIndex < given->mElements.size())
+                // A dynamic array has the elements its default gives; they are inputs of the node
+                // only (the compiler gives them a block of their own), never read one by one.
+                if (current.mForm == detail::ETypeForm::DynamicArray && in_isSource)
+                    Fail(in_path + "/path", "the element " + Quote(in_rEnd.mPath) + " of the dynamic array " +
+                                                Quote(current.mName) +
+                                                " cannot be the source of a connection: connect the whole array");
+                if (current.mForm == detail::ETypeForm::DynamicArray && given != nullptr && given->mHasElements &&
+                    steps[i].mIndex < given->mElements.size()) {
                     next = current.mElement;
+                    end.mDynamicArray = end.mPort;
+                }
             } else {
                 for (const detail::NamedType& member : current.mMembers)
                     if (member.mName == steps[i].mMember)
@@ -689,6 +859,7 @@ private:
                 Fail(in_path + "/path", "type " + Quote(current.mName) + " has no element " +
                                             (steps[i].mIsIndex ? "[" + std::to_string(steps[i].mIndex) + "]" : Quote(steps[i].mMember)));
             type = next;
+            given = detail::MemberDefault(given, steps[i]);
             end.mPort = mLibrary.InternMemberPort(end.mPort, steps[i]);
         }
         return end;

@@ -21,7 +21,12 @@ struct LibraryBuilder::ItemDeclaration {
         std::optional<ItemType> mFunctionKind;
         std::string mPath;
         std::vector<std::pair<std::string, std::string>> mDefaults;
-        std::vector<std::pair<std::string, std::string>> mPortTypes;
+        struct PortType {
+            std::string mPort;
+            std::string mType;
+            EPortDirection mDirection = EPortDirection::Any;
+        };
+        std::vector<PortType> mPortTypes;
         std::vector<PortSpec> mInputs;
         std::vector<PortSpec> mOutputs;
     };

@@ -216,6 +216,13 @@ std::uint32_t ItemLibrary::Impl::InternMemberPort(std::uint32_t in_parent, const
     return index;
 }
 
+const detail::PortDefault* detail::MemberDefault(const PortDefault* in_pDefault, const PortStep& in_rStep) {
+    if (in_pDefault == nullptr)
+        return nullptr;
+    const auto found = in_pDefault->mMembers.find(in_rStep);
+    return found != in_pDefault->mMembers.end() ? found->second.get() : nullptr;
+}
+
 bool detail::IsFunctionKind(ItemType in_kind) {
     return in_kind == QuillType::gSolver || in_kind == QuillType::gPolymorphicSolver || in_kind == QuillType::gCompound ||
            in_kind == QuillType::gProxy || in_kind == QuillType::gForwardingFunction ||

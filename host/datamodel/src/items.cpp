@@ -72,11 +72,34 @@ std::uint32_t RootType(const ItemLibrary::Impl& in_rImpl, const detail::PortReco
     return in_rRoot.mType;
 }
 
+// The root port of a node's polymorphic solver that maps to a root port of its specialisation
+// (the port the node's defaults are given for); kNoPort for any other port.
+std::uint32_t PolymorphicPortOf(const ItemLibrary::Impl& in_rImpl, const detail::PortRecord& in_rRoot,
+                                const BaseAccessor& in_rAccessor) {
+    const detail::NodeRecord* node = in_rImpl.FindNode(LastNode(in_rAccessor));
+    const auto* solver =
+        node != nullptr ? dynamic_cast<const detail::PolymorphicSolverItem*>(in_rImpl.FindItem(node->mFunction)) : nullptr;
+    if (solver == nullptr || solver->mSpecialization != in_rRoot.mFunction)
+        return kNoPort;
+    for (const auto& [own, mapped] : solver->mPortMap)
+        if (mapped == in_rRoot.mIndex)
+            return own;
+    return kNoPort;
+}
+
 const detail::PortDefault& RootDefault(const ItemLibrary::Impl& in_rImpl, const detail::PortRecord& in_rRoot,
                                        const BaseAccessor& in_rAccessor) {
     if (const detail::NodeRecord* node = SeatNode(in_rImpl, in_rRoot, in_rAccessor)) {
         const auto found = node->mDefaults.find(in_rRoot.mIndex);
         if (found != node->mDefaults.end())
+            return found->second;
+    }
+    // A port of the specialisation seen through the node of a polymorphic solver takes the node's
+    // default of the port it stands for.
+    if (const std::uint32_t own = PolymorphicPortOf(in_rImpl, in_rRoot, in_rAccessor); own != kNoPort) {
+        const detail::NodeRecord& node = *in_rImpl.FindNode(LastNode(in_rAccessor));
+        const auto found = node.mDefaults.find(own);
+        if (found != node.mDefaults.end())
             return found->second;
     }
     return in_rRoot.mDefault;
@@ -98,8 +121,9 @@ std::vector<const detail::PortRecord*> StepsOf(const ItemLibrary::Impl& in_rImpl
 struct PortView {
     std::uint32_t mType = kNoItem;
     rho4::RHOPtr<rho4::IValue> mValue;
-    // Dynamic arrays: the element values given.
-    const std::vector<rho4::RHOPtr<rho4::IValue>>* mElements = nullptr;
+    // The default given for a port without a value of its own (a struct or array without values,
+    // a dynamic array); null when none was given.
+    const detail::PortDefault* mGiven = nullptr;
 };
 
 rho4::RHOPtr<rho4::IValue> MemberValue(const rho4::RHOPtr<rho4::IValue>& in_value, const detail::PortStep& in_rStep) {
@@ -117,6 +141,11 @@ rho4::RHOPtr<rho4::IValue> MemberValue(const rho4::RHOPtr<rho4::IValue>& in_valu
                 return attribute->GetValue();
         }
     return nullptr;
+}
+
+// The elements a dynamic array's default gives; null for any other default.
+const std::vector<rho4::RHOPtr<rho4::IValue>>* GivenElements(const detail::PortDefault* in_pGiven) {
+    return in_pGiven != nullptr && in_pGiven->mHasElements ? &in_pGiven->mElements : nullptr;
 }
 
 std::uint32_t MemberType(const ItemLibrary::Impl& in_rImpl, std::uint32_t in_type, const detail::PortStep& in_rStep,
@@ -149,17 +178,19 @@ PortView ViewOf(const BaseAccessor& in_rPort) {
     const detail::PortDefault& rootDefault = RootDefault(*impl, root, in_rPort);
     view.mType = RootType(*impl, root, in_rPort);
     view.mValue = rootDefault.mValue;
-    view.mElements = rootDefault.mHasElements ? &rootDefault.mElements : nullptr;
+    view.mGiven = &rootDefault;
     for (const detail::PortRecord* step : StepsOf(*impl, *port)) {
         const detail::TypeItem* type = impl->FindType(view.mType);
-        view.mType = MemberType(*impl, view.mType, step->mStep, view.mElements);
+        view.mType = MemberType(*impl, view.mType, step->mStep, GivenElements(view.mGiven));
         if (view.mType == kNoItem)
             return PortView{};
         if (type->mForm == detail::ETypeForm::DynamicArray)
-            view.mValue = (*view.mElements)[step->mStep.mIndex];
+            view.mValue = (*GivenElements(view.mGiven))[step->mStep.mIndex];
         else
             view.mValue = MemberValue(view.mValue, step->mStep);
-        view.mElements = nullptr;
+        view.mGiven = detail::MemberDefault(view.mGiven, step->mStep);
+        if (view.mGiven != nullptr && view.mGiven->mValue)
+            view.mValue = view.mGiven->mValue;
     }
     return view;
 }
@@ -467,7 +498,17 @@ LowLevelTypeDescriptorAccessor PortAccessor::GetTypeDescriptor() const {
 
 CSimpleValue PortAccessor::GetDefaultValue() const {
     const PortView view = ViewOf(*this);
-    return view.mValue ? CSimpleValue(view.mValue->Clone()) : CSimpleValue();
+    if (view.mValue)
+        return CSimpleValue(view.mValue->Clone());
+    // A member of a default without a value that was not given has its type's default.
+    const detail::TypeItem* type = view.mType != kNoItem ? ImplOf(*this)->FindType(view.mType) : nullptr;
+    if (type == nullptr || !type->mAsset)
+        return CSimpleValue();
+    try {
+        return CSimpleValue(ImplOf(*this)->GetManager().GetDatabase().CreateValue(*type->mAsset));
+    } catch (const rho4::ExBase&) {
+        return CSimpleValue();
+    }
 }
 
 bool PortAccessor::IsSkipped() const {
@@ -484,7 +525,7 @@ std::uint64_t PortAccessor::GetMemberCount() const {
     case detail::ETypeForm::Struct:
     case detail::ETypeForm::Opaque: return type->mMembers.size();
     case detail::ETypeForm::StaticArray: return type->mCount;
-    case detail::ETypeForm::DynamicArray: return view.mElements != nullptr ? view.mElements->size() : 0;
+    case detail::ETypeForm::DynamicArray: return GivenElements(view.mGiven) != nullptr ? GivenElements(view.mGiven)->size() : 0;
     default: return 0;
     }
 }
@@ -538,6 +579,15 @@ bool PortAccessor::IsConnected(bool in_viaMembers, bool in_viaParents, bool& out
     if (port == nullptr)
         return false;
     const ItemLibrary::Impl& impl = *ImplOf(*this);
+    // A port of the specialisation seen through the node of a polymorphic solver is fed as the
+    // node's port it stands for.
+    if (const std::uint32_t own = PolymorphicPortOf(impl, *impl.FindPort(port->mRoot), *this); own != kNoPort) {
+        std::uint32_t counterpart = own;
+        for (const detail::PortRecord* step : StepsOf(impl, *port))
+            counterpart = mLibrary->GetImpl().InternMemberPort(counterpart, step->mStep);
+        return PortAccessor(BaseAccessor(mLibrary, EObjectKind::Port, counterpart, mChain))
+            .IsConnected(in_viaMembers, in_viaParents, out_rOnlyPartly);
+    }
     // The compound whose connections feed the port, and the node its targets sit on.
     const detail::CompoundItem* compound = nullptr;
     std::uint32_t targetNode = kNoNode;

@@ -126,14 +126,6 @@ struct TypeItem : Item {
 inline constexpr std::uint32_t kNoNode = UINT32_MAX;
 inline constexpr std::uint32_t kNoPort = UINT32_MAX;
 
-// The default of a root port, or of a node's override of it: a value of the port's type, or for a
-// dynamic array the values of the elements given (each of the element type).
-struct PortDefault {
-    rho4::RHOPtr<rho4::IValue> mValue;
-    bool mHasElements = false;
-    std::vector<rho4::RHOPtr<rho4::IValue>> mElements;
-};
-
 // A step from a port to one of its member ports: a struct member by name or an array element.
 struct PortStep {
     bool mIsIndex = false;
@@ -143,6 +135,21 @@ struct PortStep {
     friend auto operator<=>(const PortStep&, const PortStep&) = default;
     friend bool operator==(const PortStep&, const PortStep&) = default;
 };
+
+// The default of a root port, or of a node's override of it: a value of the port's type; for a
+// dynamic array the values of the elements given (each of the element type); for a struct or
+// static array without values (one holding a dynamic array, say) the defaults of the members or
+// elements given, the others taking their type's default.
+struct PortDefault {
+    rho4::RHOPtr<rho4::IValue> mValue;
+    bool mHasElements = false;
+    std::vector<rho4::RHOPtr<rho4::IValue>> mElements;
+    std::map<PortStep, std::shared_ptr<const PortDefault>> mMembers;
+};
+
+// The default given for one member or element of a default without a value; null when none was
+// given (or the default has a value, whose members are values).
+const PortDefault* MemberDefault(const PortDefault* in_pDefault, const PortStep& in_rStep);
 
 // A port: a root port of a function item or of a node (ports a node adds), or a member port of
 // another port. Member ports are made on first use; their type follows from the root port's type
@@ -185,6 +192,7 @@ struct NodeRecord {
 struct ConnectionEnd {
     std::uint32_t mNode = kNoNode; // an ordinary node, or the compound's input or output node
     std::uint32_t mPort = kNoPort; // a port of the node's function or of the node, or an interface port
+    std::uint32_t mDynamicArray = kNoPort; // the dynamic-array port whose element the port is, or is inside
 };
 
 struct ConnectionRecord {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "quill/datamodel/platforms.h"
@@ -134,8 +135,12 @@ public:
         mFrames.pop_back();
         return mBuilder.end_array();
     }
+    // A number too large for a double is the one error of a well-formed text: it gets the JSON
+    // pointer of its place like every error of the library's meaning.
     template <class Exception>
     bool parse_error(std::size_t in_position, const std::string& in_rToken, const Exception& in_rError) {
+        if constexpr (std::is_same_v<Exception, Json::out_of_range>)
+            Fail(PathOfNextValue(), "the number " + in_rToken + " is too large");
         return mBuilder.parse_error(in_position, in_rToken, in_rError);
     }
 
@@ -198,6 +203,18 @@ private:
             }
         }
         mFrames.push_back(std::move(frame));
+    }
+
+    // The JSON pointer of the value being read: the next element of the innermost array, or the
+    // value of the innermost object's latest key.
+    std::string PathOfNextValue() const {
+        std::string path = PathOf(mFrames.size());
+        if (mFrames.empty())
+            return path;
+        const Frame& frame = mFrames.back();
+        path += '/';
+        path += frame.mIsArray ? std::to_string(frame.mCount) : detail::PointerToken(frame.mKey);
+        return path;
     }
 
     // The JSON pointer of the first in_count open frames, made only for a message.
@@ -722,6 +739,33 @@ private:
         Fail(Child(in_path, "functionKind"), "unknown function kind " + Quote(kindName) + " (one of " + names + ")");
     }
 
+    // "portTypes": a port name to a type, which types every port of the name, or to
+    // {"input": type, "output": type}, which types the port of each direction given.
+    static void ReadPortTypes(NodeBuilder& io_rNode, const Json& in_rNode, const JsonPath& in_path) {
+        if (!in_rNode.contains("portTypes"))
+            return;
+        const JsonPath path(in_path, "portTypes");
+        const Json& map = GetObject(in_rNode.at("portTypes"), path);
+        if (map.size() > kMaxLibraryListEntries)
+            Fail(path, "more than " + std::to_string(kMaxLibraryListEntries) + " entries");
+        for (const auto& [port, value] : map.items()) {
+            const JsonPath portPath(path, port);
+            if (value.is_string()) {
+                io_rNode.PortType(port, value.get<std::string>());
+                continue;
+            }
+            if (!value.is_object())
+                Fail(portPath, "must be a type name, or an object of \"input\" and \"output\" type names");
+            CheckKeys(value, portPath, {"input", "output"}, {});
+            if (value.empty())
+                Fail(portPath, "gives neither an \"input\" nor an \"output\" type");
+            for (const auto& [key, direction] :
+                 {std::pair{"input", EPortDirection::Input}, std::pair{"output", EPortDirection::Output}})
+                if (value.contains(key))
+                    io_rNode.PortType(port, GetString(value.at(key), Child(portPath, key)), direction);
+        }
+    }
+
     static void ReadNode(ItemBuilder& io_rCompound, const Json& in_rNode, const JsonPath& in_path) {
         GetObject(in_rNode, in_path);
         CheckKeys(in_rNode, in_path,
@@ -732,8 +776,7 @@ private:
             node.FunctionKind(ReadFunctionKind(in_rNode, in_path));
         for (auto& [port, value] : ReadMap(in_rNode, in_path, "defaults", AsJsonText))
             node.Default(std::move(port), std::move(value));
-        for (auto& [port, type] : ReadMap(in_rNode, in_path, "portTypes", AsString))
-            node.PortType(std::move(port), std::move(type));
+        ReadPortTypes(node, in_rNode, in_path);
         for (PortSpec& port : ReadPorts(in_rNode, in_path, "addInputs"))
             node.AddInput(std::move(port));
         for (PortSpec& port : ReadPorts(in_rNode, in_path, "addOutputs"))

@@ -1,6 +1,7 @@
 // Reading port defaults, constants and metadata from JSON texts into values.
 #include "valuetext.h"
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,11 @@ Json Parse(const std::string& in_text, const std::string& in_path) {
     } catch (const Json::exception&) {
         Fail(in_path, "the value is not a JSON text: " + Quote(in_text.substr(0, 64)));
     }
+}
+
+// A number whose magnitude a float holds (it would become infinite otherwise).
+bool FitsFloat(const Json& in_rNumber) {
+    return std::fabs(in_rNumber.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
 template <class T>
@@ -79,6 +85,8 @@ public:
         case rho4::ETypeKind::Float:
             if (!in_rJson.is_number())
                 Fail(in_path, "must be a number");
+            if (!FitsFloat(in_rJson))
+                Fail(in_path, "must be a number that fits Float");
             dynamic_cast<rho4::INumericVal<float>&>(io_rValue).SetValue(in_rJson.get<float>());
             return;
         case rho4::ETypeKind::Double:
@@ -118,7 +126,12 @@ public:
                         declared = &candidate;
                 if (!index || declared == nullptr)
                     Fail(path, "type " + Quote(name) + " has no member " + Quote(key));
-                Fill(*object.GetAttribute(*index)->GetValue(), mLibrary.GetType(declared->mType), member, path);
+                const TypeItem& memberType = mLibrary.GetType(declared->mType);
+                // null resets a member that a base default gave.
+                if (member.is_null())
+                    object.GetAttribute(*index)->SetValue(*Create(memberType, path));
+                else
+                    Fill(*object.GetAttribute(*index)->GetValue(), memberType, member, path);
             }
             return;
         }
@@ -127,8 +140,13 @@ public:
             if (!in_rJson.is_array() || in_rJson.size() > array.GetElementCount())
                 Fail(in_path, "must be an array of at most " + std::to_string(array.GetElementCount()) + " elements");
             const TypeItem& element = mLibrary.GetType(in_rType.mElement);
-            for (std::size_t i = 0; i < in_rJson.size(); ++i)
-                Fill(*array.GetElement(i), element, in_rJson[i], in_path + "/" + std::to_string(i));
+            for (std::size_t i = 0; i < in_rJson.size(); ++i) {
+                const std::string path = in_path + "/" + std::to_string(i);
+                if (in_rJson[i].is_null())
+                    array.SetElement(i, *Create(element, path));
+                else
+                    Fill(*array.GetElement(i), element, in_rJson[i], path);
+            }
             return;
         }
         case rho4::ETypeKind::DynamicArray: break;
@@ -136,7 +154,13 @@ public:
         Fail(in_path, "type " + Quote(name) + " takes no value here");
     }
 
-    PortDefault Read(std::uint32_t in_type, const Json& in_rJson, const std::string& in_path) const {
+    // in_pBase, when given, is a default of the same type that the value given changes: the
+    // members and elements it does not name keep the base's defaults.
+    PortDefault Read(std::uint32_t in_type, const Json& in_rJson, const std::string& in_path,
+                     const PortDefault* in_pBase) const {
+        // null is the type's default, whatever the base.
+        if (in_rJson.is_null())
+            in_pBase = nullptr;
         PortDefault result;
         const TypeItem& type = mLibrary.GetType(in_type);
         if (type.mForm == ETypeForm::DynamicArray) {
@@ -155,25 +179,62 @@ public:
             return result;
         }
         if (!type.mAsset) {
+            if (in_pBase != nullptr)
+                result.mMembers = in_pBase->mMembers;
             if (!in_rJson.is_null())
-                Fail(in_path, "type " + Quote(type.mName) + " has no values");
+                ReadParts(result, type, in_rJson, in_path, in_pBase);
             return result;
         }
-        result.mValue = Create(type, in_path);
+        result.mValue = in_pBase != nullptr && in_pBase->mValue ? in_pBase->mValue->Clone() : Create(type, in_path);
         Fill(*result.mValue, type, in_rJson, in_path);
         return result;
     }
 
 private:
+    // The members (an object) or elements (an array) given for a struct or static array without
+    // values: each a default of its own, for a member of a type without values as well.
+    void ReadParts(PortDefault& io_rDefault, const TypeItem& in_rType, const Json& in_rJson, const std::string& in_path,
+                   const PortDefault* in_pBase) const {
+        const bool members = in_rType.mForm == ETypeForm::Struct || in_rType.mForm == ETypeForm::Opaque;
+        if (members && !in_rType.mMembers.empty()) {
+            if (!in_rJson.is_object())
+                Fail(in_path, "must be an object of members of " + Quote(in_rType.mName));
+            for (const auto& [key, member] : in_rJson.items()) {
+                const std::string path = in_path + "/" + PointerToken(key);
+                const NamedType* declared = nullptr;
+                for (const NamedType& candidate : in_rType.mMembers)
+                    if (candidate.mName == key)
+                        declared = &candidate;
+                if (declared == nullptr)
+                    Fail(path, "type " + Quote(in_rType.mName) + " has no member " + Quote(key));
+                const PortStep step{false, key, 0};
+                io_rDefault.mMembers[step] =
+                    std::make_shared<const PortDefault>(Read(declared->mType, member, path, MemberDefault(in_pBase, step)));
+            }
+            return;
+        }
+        if (in_rType.mForm == ETypeForm::StaticArray) {
+            if (!in_rJson.is_array() || in_rJson.size() > in_rType.mCount)
+                Fail(in_path, "must be an array of at most " + std::to_string(in_rType.mCount) + " elements");
+            for (std::size_t i = 0; i < in_rJson.size(); ++i) {
+                const PortStep step{true, {}, i};
+                io_rDefault.mMembers[step] = std::make_shared<const PortDefault>(
+                    Read(in_rType.mElement, in_rJson[i], in_path + "/" + std::to_string(i), MemberDefault(in_pBase, step)));
+            }
+            return;
+        }
+        Fail(in_path, "type " + Quote(in_rType.mName) + " has no values");
+    }
+
     const ItemLibrary::Impl& mLibrary;
 };
 
 } // namespace
 
 PortDefault ReadDefault(const ItemLibrary::Impl& in_rLibrary, std::uint32_t in_type, const std::string& in_text,
-                        const std::string& in_path) {
+                        const std::string& in_path, const PortDefault* in_pBase) {
     const Json json = in_text.empty() ? Json() : Parse(in_text, in_path);
-    return ValueReader(in_rLibrary).Read(in_type, json, in_path);
+    return ValueReader(in_rLibrary).Read(in_type, json, in_path, in_pBase);
 }
 
 CSimpleValue ReadMetadata(const std::string& in_text, const std::string& in_path) {
@@ -188,8 +249,10 @@ CSimpleValue ReadMetadata(const std::string& in_text, const std::string& in_path
         value.SetUInt32Value(static_cast<std::uint32_t>(json.get<std::uint64_t>()));
     else if (json.is_number_unsigned())
         value.SetUInt64Value(json.get<std::uint64_t>());
-    else if (json.is_number())
+    else if (json.is_number() && FitsFloat(json))
         value.SetFloatValue(json.get<float>());
+    else if (json.is_number())
+        Fail(in_path, "a metadata number must fit a Float");
     else if (json.is_string())
         value.SetStringValue(json.get<std::string>());
     else

@@ -14,6 +14,7 @@
 #include "quillcompiler/core/graph/operatorport.h"
 #include "quillcompiler/datavalue.h"
 #include "quillcompiler/dmfrontend/nodebuilders.h"
+#include "quillcompiler/exceptions.h"
 
 namespace quill::compiler::dmfrontend {
 
@@ -48,6 +49,23 @@ void MoveConnectors(core::Data& io_rFrom, core::Data& io_rTo, Filter in_filter) 
 
 std::string EndPath(const MemoryModelFrontEnd& in_rFrontEnd, const dm::NodeAccessor& in_rEnd) {
     return in_rFrontEnd.DisplayPathForMessage(in_rEnd);
+}
+
+// The sub-paths of both ends of a connection in their data; false, after the message naming the
+// connection and its ends, when a port's path does not name an element of its datum's type.
+bool ConnectionSubPaths(const MemoryModelFrontEnd& in_rFrontEnd, const dm::ConnectionAccessor& in_rConnection,
+                        const PortDatum& in_rSource, const PortDatum& in_rTarget, core::TypePath& out_rSource,
+                        core::TypePath& out_rTarget) {
+    try {
+        out_rSource = GetPortSubPath(in_rConnection.GetSourcePort(), in_rSource);
+        out_rTarget = GetPortSubPath(in_rConnection.GetTargetPort(), in_rTarget);
+        return true;
+    } catch (const InternalError&) {
+        in_rFrontEnd.ReportError(boost::str(boost::format("Invalid path for connection %1% (source: %2%) (target: %3%)") %
+                                            in_rConnection.GetID() % EndPath(in_rFrontEnd, in_rConnection.GetSourceEnd()) %
+                                            EndPath(in_rFrontEnd, in_rConnection.GetTargetEnd())));
+        return false;
+    }
 }
 
 } // namespace
@@ -88,9 +106,12 @@ bool BuildConnection(FunctionBuildState& io_rState, const dm::ConnectionAccessor
                                          in_rConnection.GetID() % lTargetEnd() % lSourceEnd()));
         return false;
     }
+    core::TypePath lSourcePath;
+    core::TypePath lTargetPath;
+    if (!ConnectionSubPaths(lFrontEnd, in_rConnection, *lSource, *lTarget, lSourcePath, lTargetPath))
+        return false;
     const core::GraphBuildContext lContext = lFrontEnd.MakeBuildContext(in_graph);
-    if (core::ConnectCopy(lSource->mData, lTarget->mData, GetPortSubPath(lSourcePort, *lSource),
-                          GetPortSubPath(lTargetPort, *lTarget), &lContext, false, nullptr))
+    if (core::ConnectCopy(lSource->mData, lTarget->mData, lSourcePath, lTargetPath, &lContext, false, nullptr))
         return true;
     lFrontEnd.ReportError(boost::str(boost::format("Incompatible ports for connection %1% (source: %2%) (target: %3%)") %
                                      in_rConnection.GetID() % lSourceEnd() % lTargetEnd()));
@@ -108,8 +129,10 @@ bool BuildLoopFeedback(FunctionBuildState& io_rState, const dm::ConnectionAccess
         return false;
     const core::HData lSource = lSourceEntry->mData;
     core::HData lTarget = lTargetEntry->mData;
-    const core::TypePath lSourcePath = GetPortSubPath(lSourcePort, *lSourceEntry);
-    const core::TypePath lTargetPath = GetPortSubPath(lTargetPort, *lTargetEntry);
+    core::TypePath lSourcePath;
+    core::TypePath lTargetPath;
+    if (!ConnectionSubPaths(lFrontEnd, in_rConnection, *lSourceEntry, *lTargetEntry, lSourcePath, lTargetPath))
+        return false;
     const core::GraphBuildContext lContext = lFrontEnd.MakeBuildContext(in_graph);
 
     dmfrontend::DataID lEndIdentity;

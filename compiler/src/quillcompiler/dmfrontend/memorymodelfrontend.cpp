@@ -51,13 +51,18 @@ std::string RawName(const dm::ItemLibraryAccessor& in_rLibrary, const dm::BaseAc
     return lName;
 }
 
-// The library's name of an item for a message; its UID text when the library has no name for it.
+// The library's name of an item for a message. An item asked for as a function but of another
+// kind (a type, a constant) is named by the item of its UID; the UID text is left only for an item
+// the library does not hold.
 std::string ItemNameForMessage(const dm::ItemLibraryAccessor& in_rLibrary, const dm::ItemID& in_rItem,
                                bool in_bFullPath, const char* in_pText) {
     std::string lName;
-    if (!in_rLibrary.GetItemName(in_rItem, lName, in_bFullPath, in_pText) || lName.empty())
-        lName = in_rItem.GetUIDString();
-    return lName;
+    if (in_rLibrary.GetItemName(in_rItem, lName, in_bFullPath, in_pText) && !lName.empty())
+        return lName;
+    const dm::ItemID lHeld = in_rLibrary.GetItemID(in_rItem.GetUIDString().c_str());
+    if (lHeld.IsValid() && in_rLibrary.GetItemName(lHeld, lName, in_bFullPath, in_pText) && !lName.empty())
+        return lName;
+    return in_rItem.GetUIDString();
 }
 
 // Clears the per-function port map however the function's compilation ends.
@@ -93,8 +98,10 @@ core::sharedstring MemoryModelFrontEnd::GetUserFriendlyName(const core::DataID& 
     const dm::ItemLibraryAccessor lLibrary(mState.mLibrary);
     std::string lName;
     try {
+        // The datum of a port is named with its port.
         if (in_rDataID.GetDataIDTypeTag() != CompilerCore)
-            GetItemDisplayPath(lName, in_rDataID.GetLibRefAccessor(lLibrary), in_pSeparator);
+            GetDataDisplayPath(lName, in_rDataID.GetLibRefAccessor(lLibrary),
+                               static_cast<const std::string&>(in_rDataID.GetFrontEndTag()), in_pSeparator);
         if (lName.empty())
             lName = static_cast<const std::string&>(in_rDataID.GetUserFriendlyName(lLibrary, in_pSeparator, in_bWithTags));
     } catch (const std::exception&) {

@@ -5,11 +5,18 @@
 
 #include "quill/datamodel/prelude.h"
 #include "quillcompiler/compilecontext.h"
+#include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/graph/connection.h"
 #include "quillcompiler/core/graph/copies.h"
+#include "quillcompiler/core/graph/data.h"
 #include "quillcompiler/core/graph/databuilders.h"
+#include "quillcompiler/core/graph/externaldatareference.h"
+#include "quillcompiler/core/graph/graph.h"
+#include "quillcompiler/core/values/functortype.h"
 #include "quillcompiler/core/values/mask.h"
 #include "quillcompiler/core/graph/operatorbuilders.h"
 #include "quillcompiler/core/graph/parameterdata.h"
+#include "quillcompiler/core/graph/portconnection.h"
 #include "quillcompiler/core/values/typetable.h"
 #include "quillcompiler/dmfrontend/nodebuilders.h"
 #include "rho4/uids.h"
@@ -17,6 +24,27 @@
 namespace quill::compiler::dmfrontend {
 
 namespace dm = quill::datamodel;
+
+namespace {
+
+// A call of the conversion function's graph: a call-flagged bind operator whose functor is a
+// bind table datum of the graph's type, and a reference to the called graph; the memory blocks of
+// a compound's call are not made.
+core::OperatorBuildResult CreateAdaptorCall(const core::GraphBuildContext& in_rContext, const core::DataID& in_rFunctionName,
+                                            const core::HGraph& in_called) {
+    core::Graph& lGraph = *core::GraphOf(&in_rContext);
+    auto* lCall = new core::BindOperator(in_rFunctionName + core::sharedstring("Adaptor"),
+                                         lGraph.GetType().GetAsFunctor().GetType(), &lGraph);
+    lCall->SetCallFlag(true);
+    auto* lBindTable = new core::Data(lCall->GetName() + core::sharedstring("__bindtable"), lGraph.GetType(), &lGraph);
+    core::Connection::Connect(new core::Connection(), lCall->GetTargetFunctorPort(), lBindTable);
+    auto* lReference = new core::ExternalDataReference(
+        lGraph.MakeUniqueDataID(in_rFunctionName + core::sharedstring("_ref_")), in_called.Get(), &lGraph);
+    core::ConnectPort(lCall->GetGraphPort(), lReference, core::TypePath::kRootPath, core::TypePath::kRootPath);
+    return core::OperatorBuildResult(core::HOperator(lCall), &in_rContext);
+}
+
+} // namespace
 
 core::Type MakeAnimationDelta2Type(FunctionBuildState& io_rState, const core::Type& in_rType,
                                    std::vector<core::TypePath>& out_rPaths) {
@@ -58,8 +86,7 @@ void BuildAdaptor(FunctionBuildState& io_rState, const core::HData& in_source, c
     const core::GraphBuildContext lContext = lFrontEnd.MakeBuildContext(in_graph);
     for (const core::TypePath& lPath : in_rPaths) {
         lConnected.Remove(lPath);
-        core::OperatorBuildResult lCall =
-            core::CreateBindOperator(&lContext, lFunctionName + core::sharedstring("Adaptor"), lCalled, {}, {});
+        core::OperatorBuildResult lCall = CreateAdaptorCall(lContext, lFunctionName, lCalled);
         const core::Type lInputType(in_source->GetType().GetTable(), in_source->GetType().GetSubType(lPath));
         const core::Type lOutputType(in_target->GetType().GetTable(), in_target->GetType().GetSubType(lPath));
         lCall.AddPort("input", in_source, core::Mask(lInputType, true), core::Mask(lInputType, false),

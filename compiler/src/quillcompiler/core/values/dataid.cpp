@@ -76,7 +76,12 @@ sharedstring DataID::DataIDElem::GetUserFriendlyName(const quill::datamodel::Ite
     if (!IsValid()) throw std::runtime_error("IsValid()");
     const quill::datamodel::ItemLibraryAccessor lLibrary(in_rLibrary);
     std::string lPath;
-    dmfrontend::GetItemDisplayPath(lPath, lLibrary.GetAccessorFromLibRef(mLibRef), in_pSeparator);
+    // Without tags, an element that stands for a port names it; with tags its postfix shows it.
+    if (in_bWithTags)
+        dmfrontend::GetItemDisplayPath(lPath, lLibrary.GetAccessorFromLibRef(mLibRef), in_pSeparator);
+    else
+        dmfrontend::GetDataDisplayPath(lPath, lLibrary.GetAccessorFromLibRef(mLibRef),
+                                       static_cast<const std::string&>(mPostfix), in_pSeparator);
     if (lPath.empty()) return GetCompositePostfix();
     if (in_bWithTags) {
         lPath += "[FrontEndTag: ";

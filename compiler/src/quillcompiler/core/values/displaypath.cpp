@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "quill/datamodel/itemid.h"
 #include "quill/datamodel/itemlibrary.h"
@@ -51,14 +52,15 @@ void WriteCompoundPath(std::ostream& io_rStream, const dm::BaseAccessor& in_rIte
         WriteFunctionItemPath(io_rStream, lFunction.GetItemAccessor());
 }
 
-void WriteNodePath(std::ostream& io_rStream, const dm::NodeAccessor& in_rNode, const char* in_pSeparator) {
+// in_rInnerSuffix follows the innermost node's segment (a port segment).
+void WriteNodePath(std::ostream& io_rStream, const dm::NodeAccessor& in_rNode, const char* in_pSeparator,
+                   const std::string& in_rInnerSuffix = {}) {
     // The walk goes outwards one chain entry per step, so it ends at the root.
     dm::NodeAccessor lNode = in_rNode;
     bool lFirst = true;
     while (lNode.IsValid()) {
         if (!lFirst)
             io_rStream << (in_pSeparator != nullptr ? in_pSeparator : "");
-        lFirst = false;
         dm::ItemAccessor lOwner;
         dm::GetOwnerItemAccessor(lNode, lOwner);
         WriteCompoundPath(io_rStream, lOwner);
@@ -71,11 +73,59 @@ void WriteNodePath(std::ostream& io_rStream, const dm::NodeAccessor& in_rNode, c
             io_rStream << ".Inputs";
         else if (lNode.IsOutputNode())
             io_rStream << ".Outputs";
+        if (lFirst)
+            io_rStream << in_rInnerSuffix;
+        lFirst = false;
         lNode = dm::FunctionAccessor(lOwner).GetInstantiatingNode();
     }
 }
 
+// The ports a datum of the item may stand for: a node's, or a function's interface ports.
+std::vector<dm::PortAccessor> PortsOf(const dm::BaseAccessor& in_rAccessor) {
+    const dm::NodeAccessor lNode(in_rAccessor);
+    const dm::FunctionAccessor lFunction(in_rAccessor);
+    std::vector<dm::PortAccessor> lPorts = lNode.IsValid() ? lNode.GetInputPorts() : lFunction.GetInputPorts();
+    for (const dm::PortAccessor& lPort : lNode.IsValid() ? lNode.GetOutputPorts() : lFunction.GetOutputPorts())
+        lPorts.push_back(lPort);
+    return lPorts;
+}
+
+// ".Ports{ name }" for the port whose internal name is the text, "name (internal name)" when the
+// two differ; empty when no port of the item has that name.
+std::string PortSegment(const dm::BaseAccessor& in_rAccessor, const std::string& in_rPortName) {
+    if (in_rPortName.empty())
+        return {};
+    for (const dm::PortAccessor& lPort : PortsOf(in_rAccessor)) {
+        if (lPort.GetNameText(true) != in_rPortName)
+            continue;
+        const std::string lDisplay = lPort.GetDisplayName();
+        return ".Ports{ " + (lDisplay == in_rPortName ? lDisplay : lDisplay + " (" + in_rPortName + ")") + " }";
+    }
+    return {};
+}
+
 } // namespace
+
+std::string& GetDataDisplayPath(std::string& out_rPath, const dm::BaseAccessor& in_rAccessor,
+                                const std::string& in_rPortName, const char* in_pSeparator) {
+    const std::string lPort = PortSegment(in_rAccessor, in_rPortName);
+    if (lPort.empty())
+        return GetItemDisplayPath(out_rPath, in_rAccessor, in_pSeparator);
+    dm::NodeAccessor lNode(in_rAccessor);
+    const dm::FunctionAccessor lFunction(in_rAccessor);
+    if (!lNode.IsValid() && lFunction.IsCompound())
+        lNode = lFunction.GetInstantiatingNode();
+    if (!lNode.IsValid()) {
+        GetItemDisplayPath(out_rPath, in_rAccessor, in_pSeparator);
+        if (!out_rPath.empty())
+            out_rPath += lPort;
+        return out_rPath;
+    }
+    std::ostringstream lStream;
+    WriteNodePath(lStream, lNode, in_pSeparator, lPort);
+    out_rPath = lStream.str();
+    return out_rPath;
+}
 
 std::string& GetItemDisplayPath(std::string& out_rPath, const dm::BaseAccessor& in_rAccessor,
                                 const char* in_pSeparator) {

@@ -17,6 +17,11 @@ namespace quill::compiler::dmfrontend {
 // Any accessor: a node, a function, a compound or a plain item; the empty text for anything else.
 std::string& GetItemDisplayPath(std::string& out_rPath, const datamodel::BaseAccessor& in_rAccessor,
                                 const char* in_pSeparator);
+// The path of an item's datum that stands for one of its ports (a node's port, or a function's
+// interface port, named by its internal name): the item's path with ".Ports{ name }" after its
+// innermost segment. The item's path alone when no port of the item has that name.
+std::string& GetDataDisplayPath(std::string& out_rPath, const datamodel::BaseAccessor& in_rAccessor,
+                                const std::string& in_rPortName, const char* in_pSeparator);
 // The node segment, then the segments of the nodes that instantiate its compound, outwards.
 std::string& GetNodeDisplayPath(std::string& out_rPath, const datamodel::NodeAccessor& in_rNode,
                                 const char* in_pSeparator);

@@ -72,13 +72,18 @@ struct ConnectionSpec {
     bool mLoopFeedback = false;
 };
 
+// The ports of a name that a node's port type applies to: every port of the name (an input and an
+// output may share one), or the one of a direction.
+enum class EPortDirection { Any, Input, Output };
+
 // Adds details to one node of a compound. Cheap to copy; valid as long as its builder.
 class NodeBuilder {
 public:
-    // The default of an input port (a JSON text), replacing the function's.
+    // The default of an input port (a JSON text), changing the function's: the members and
+    // static-array elements it gives replace the function's, the others keep theirs.
     NodeBuilder Default(std::string in_port, std::string in_value);
-    // The type of a port whose function declares it ambiguous.
-    NodeBuilder PortType(std::string in_port, std::string in_type);
+    // The type of the ports of that name (of the direction) whose function declares them ambiguous.
+    NodeBuilder PortType(std::string in_port, std::string in_type, EPortDirection in_direction = EPortDirection::Any);
     // Ports of this node only (built-in functions with a variable number of ports).
     NodeBuilder AddInput(PortSpec in_port);
     NodeBuilder AddOutput(PortSpec in_port);
@@ -97,7 +102,8 @@ private:
 };
 
 // Adds details to one declared item (solver, polymorphic solver, compound, proxy, forwarding
-// function, global constant). A detail that the item's kind does not take fails the build.
+// function, global constant). A detail that the item's kind does not take fails the build, and so
+// does a second input or output port of a solver or polymorphic solver.
 class ItemBuilder {
 public:
     ItemBuilder Input(PortSpec in_port);
@@ -224,7 +230,8 @@ public:
     void SetControllerTypes(bool in_included) { mControllerTypes = in_included; }
 
     // Checks every declaration and makes the library, or returns the first error (types first,
-    // then items, each in declaration order). The builder is left as it was and can build again.
+    // then items: their ports, the port maps of polymorphic solvers, then the rest, each in
+    // declaration order). The builder is left as it was and can build again.
     LibraryResult Build() const;
 
 private:
