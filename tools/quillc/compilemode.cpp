@@ -1,5 +1,6 @@
 // The compile mode: loads a library file, builds the graphs of one item with the front end,
-// validates them and optionally writes them as Graphviz files. Code generation is not wired in.
+// validates them and optionally writes them as Graphviz files; for the C++ and LLVM IR targets it
+// compiles the item and writes the output.
 
 #include "compilemode.h"
 #include "files.h"
@@ -14,7 +15,9 @@
 
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/libraryloader.h"
+#include "quillcompiler/compile.h"
 #include "quillcompiler/compilecontext.h"
+#include "quillcompiler/datastorage.h"
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/graphdotwriter.h"
 #include "quillcompiler/core/graph/operator.h"
@@ -155,6 +158,44 @@ bool WriteDotFiles(const std::string& in_rDirectory, const std::vector<core::HGr
     return true;
 }
 
+// The platform code of a --platform name (one of PlatformNames()).
+std::uint32_t PlatformCode(const std::string& in_rName) {
+    for (std::uint32_t lCode = 1; lCode <= kLastPlatformCode; ++lCode)
+        if (in_rName == quill::compiler::GetPlatformName(lCode))
+            return lCode;
+    return 2;
+}
+
+// The target switch: the C++ and LLVM IR targets compile the item through the compiler's entry
+// point and write the output (text header and program) to the output path; false after a
+// reported failure. Other targets are not compiled here.
+bool WriteTargetOutput(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLibrary, const dm::ItemAccessor& in_rItem,
+                       ErrorReporter& io_rReporter, bool& out_rWritten) {
+    namespace qc = quill::compiler;
+    out_rWritten = false;
+    qc::TargetLanguage::Enum lLanguage = qc::TargetLanguage::QuillVM;
+    if (in_rRequest.mTarget == "cpp")
+        lLanguage = qc::TargetLanguage::Cpp;
+    else if (in_rRequest.mTarget == "llvm")
+        lLanguage = qc::TargetLanguage::LlvmIR;
+    if (lLanguage == qc::TargetLanguage::QuillVM || in_rRequest.mOutputPath.empty())
+        return true;
+    const qc::TargetPlatform lPlatform(Qlw::PlatformDescription{PlatformCode(in_rRequest.mPlatform)}, lLanguage);
+    const qc::OptimizationSettings lSettings;
+    qc::backend::DataStorage lStorage;
+    const QlwUID lNoUID(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (qc::Compile(in_rLibrary.GetAccessor(), in_rItem.GetItemID(), lNoUID, lNoUID, lPlatform, lSettings, lStorage,
+                    nullptr, nullptr, &io_rReporter) != 0)
+        return false;
+    std::string lError;
+    if (!WriteFileAtomically(in_rRequest.mOutputPath, lStorage.GetBuffer(0), lStorage.GetNeededSize(), lError)) {
+        Fail(kExitUsage, lError);
+        return false;
+    }
+    out_rWritten = true;
+    return true;
+}
+
 int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLibrary) {
     StderrReporter lReporter;
     quill::compiler::CompileContext lContext;
@@ -189,6 +230,13 @@ int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLib
         const DataCounts lCounts = CountContents(*lGraph.Get());
         std::cout << "  " << lFrontEnd.DisplayNameForMessage(lGraph->GetName()) << ": " << lCounts.mData << " data, "
                   << lCounts.mOperators << " operators\n";
+    }
+    bool lWritten = false;
+    if (!WriteTargetOutput(in_rRequest, in_rLibrary, lItem, lReporter, lWritten))
+        return kExitFailed;
+    if (lWritten) {
+        std::cout << "wrote " << in_rRequest.mOutputPath << '\n';
+        return 0;
     }
     std::cout << "note: code generation for --target " << in_rRequest.mTarget << " --platform "
               << in_rRequest.mPlatform << " is not available yet; nothing was written"
