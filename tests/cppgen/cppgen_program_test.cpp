@@ -14,6 +14,7 @@ namespace {
 // Declarations of the library's solver functions, as the user's header would give them; any
 // arguments, since the ports a call passes depend on the middle phases.
 constexpr char kSolverHeader[] = R"(#pragma once
+struct FloatPair { float a, b; };
 namespace ns {
 template <class... A> void AddFloat(A &...) {}
 template <class... A> void Twice(A &...) {}
@@ -21,21 +22,23 @@ template <class... A> void Twice(A &...) {}
 )";
 
 std::string LibraryText(const std::string& in_rIncludeFile) {
-    return R"({"items": [
+    return R"({"types": [
+    {"name": "FloatPair", "kind": "struct", "members": [{"name": "a", "type": "Float"}, {"name": "b", "type": "Float"}]}],
+ "items": [
   {"kind": "solver", "name": "AddFloat", "folder": "Math",
-   "inputs": [{"name": "a", "type": "Float"}, {"name": "b", "type": "Float", "default": 1.5}],
-   "outputs": [{"name": "sum", "type": "Float"}], "solve": ["ns::AddFloat"], "library": "m1"},
+   "inputs": [{"name": "operands", "type": "FloatPair", "default": {"b": 1.5}}],
+   "outputs": [{"name": "sum", "type": "Float"}], "solve": ["ns::AddFloat|a,b|."], "library": "m1"},
   {"kind": "solver", "name": "Twice", "inputs": [{"name": "x", "type": "Float"}],
    "outputs": [{"name": "y", "type": "Float"}], "solve": ["ns::Twice"], "library": "m2"},
   {"kind": "compound", "name": "Main", "includeFiles": [")" + in_rIncludeFile + R"("],
    "inputs": [{"name": "a", "type": "Float"}], "outputs": [{"name": "r", "type": "Float"}],
    "nodes": [{"id": 3, "name": "add", "function": "AddFloat"}],
-   "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 3, "port": "a"}},
+   "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 3, "port": "operands", "path": "a"}},
                    {"id": 2, "source": {"node": 3, "port": "sum"}, "target": {"node": 2, "port": "r"}}]},
   {"kind": "compound", "name": "TwoModules", "includeFiles": [")" + in_rIncludeFile + R"("],
    "inputs": [{"name": "a", "type": "Float"}], "outputs": [{"name": "r", "type": "Float"}],
    "nodes": [{"id": 3, "name": "add", "function": "AddFloat"}, {"id": 4, "name": "twice", "function": "Twice"}],
-   "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 3, "port": "a"}},
+   "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 3, "port": "operands", "path": "a"}},
                    {"id": 2, "source": {"node": 3, "port": "sum"}, "target": {"node": 4, "port": "x"}},
                    {"id": 3, "source": {"node": 4, "port": "y"}, "target": {"node": 2, "port": "r"}}]},
   {"kind": "compound", "name": "NoModule", "includePaths": [")" + std::string(QUILL_CPPRUNTIME_INCLUDE) + R"("],

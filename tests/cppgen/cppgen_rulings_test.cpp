@@ -81,6 +81,35 @@ TEST_F(CppGenRulings, BindsBecomeLambdasWithoutALeadingCommaForNoBindings) {
     EXPECT_EQ(cppbackendtest::CheckSyntax(Compilable(lProgram), "binds", false), "");
 }
 
+// Solver calls are built from their parts: flags, object, result and execute ports.
+TEST_F(CppGenRulings, SolverCallsAreBuiltFromTheirParts) {
+    struct Case {
+        const char* mFunction;
+        std::size_t mPorts;
+        const char* mCall;
+    };
+    const Case kCases[] = {
+        // Arguments by access expression: the inputs are const parameters.
+        {"@ns::solve", 2, "\tns::solve( const_cast<float&>(p0), const_cast<float&>(p1) );\n"},
+        {"p1@ns::solve", 3, "\tp1 = ns::solve( const_cast<float&>(p0), const_cast<float&>(p2) );\n"},
+        // A member call drops the class qualifier and writes arguments by name.
+        {"ce@Obj::step", 3, "\tp0.step( p1 );p2.SetExecute(true);\n"},
+        {"cie@Obj::step", 3, "\tp0->step( p1 );p2.SetExecute(true);\n"},
+        {"@ns::none", 0, "\tns::none( );\n"},
+    };
+    for (const Case& lCase : kCases) {
+        SCOPED_TRACE(lCase.mFunction);
+        TearDown();
+        SetUp();
+        core::Graph* lRoot = NewGraph("root");
+        auto* lCall = new core::CallSolverOperator(Id("call"), true, false, false, lCase.mFunction, "", lRoot);
+        for (std::size_t i = 0; i < lCase.mPorts; ++i)
+            Connect(lCall, InOut("port" + std::to_string(i), Input(lRoot, "p" + std::to_string(i), "Float")));
+        const std::string lProgram = GenerateCpp(lRoot);
+        EXPECT_NE(lProgram.find(lCase.mCall), std::string::npos) << lProgram;
+    }
+}
+
 TEST_F(CppGenRulings, WhatCannotBeCorrectCppIsACompilerErrorNamingTheOperator) {
     struct Case {
         const char* mName;
@@ -126,6 +155,9 @@ TEST_F(CppGenRulings, WhatCannotBeCorrectCppIsACompilerErrorNamingTheOperator) {
          },
          "compiler: The functor of this bind is kept beyond the function that binds it; C++ code cannot keep "
          "it. @bind"},
+        {"solver name that is more than a name",
+         [&](core::Graph* in_pRoot) { Call(in_pRoot, "call", "f*g);x(", {In("a", Input(in_pRoot, "x", "Float"))}); },
+         "compiler: The solver's function name is no C++ name. @call"},
         {"call-flagged bind with an open parameter",
          [&](core::Graph* in_pRoot) {
              auto* lBind = new core::BindOperator(Id("bind"), T("Fn"), in_pRoot);

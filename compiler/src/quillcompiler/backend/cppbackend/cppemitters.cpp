@@ -23,6 +23,17 @@ namespace quill::compiler::backend::cppbackend {
 
 namespace {
 
+// A function a solver call can name: a type spelling without pointers, references, calls or
+// arrays ("ns::Class::solve", "std::max<float>"), so that the call text is the call and no more.
+bool IsFunctionSpelling(const std::string& in_rText) {
+    if (!IsTypeSpelling(in_rText))
+        return false;
+    for (const char lChar : in_rText)
+        if (lChar == '*' || lChar == '&' || lChar == '(' || lChar == ')' || lChar == '[' || lChar == ']')
+            return false;
+    return true;
+}
+
 // Joins argument texts with ", ".
 void AppendArgument(std::string& io_rText, const std::string& in_rArgument, bool& io_rFirst) {
     if (!io_rFirst)
@@ -226,7 +237,7 @@ bool CppGenerator::EmitDestructorCall(core::Data*, const core::TypePath&, const 
 bool CppGenerator::EmitCallSolver(core::CallSolverOperator* in_pOperator) {
     const core::DataID& rName = in_pOperator->GetName();
     const core::SolverDescription lDescription = core::ParseSolverDescription(in_pOperator->GetFunctionName());
-    if (!IsTypeSpelling(lDescription.mName))
+    if (!IsFunctionSpelling(lDescription.mName))
         throw CompilerError("The solver's function name is no C++ name.", rName);
 
     CallSolverInstruction lCall(in_pOperator->GetFunctionName());
