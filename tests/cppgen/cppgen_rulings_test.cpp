@@ -148,6 +148,14 @@ TEST_F(CppGenRulings, WhatCannotBeCorrectCppIsACompilerErrorNamingTheOperator) {
          },
          "compiler: A functor call outside the evaluation of a graph has no version state; C++ code cannot make "
          "it. @eval"},
+        {"functor member called",
+         [&](core::Graph* in_pRoot) {
+             auto* lEval = new core::EvalFunctorOperator(Id("eval"), F("Fn"), T("Float"), in_pRoot);
+             Link(lEval->GetPorts()[0], Member(in_pRoot, "functor", "Fn"));
+             Link(lEval->GetPorts()[1], Output(in_pRoot, "result", "Float"));
+             Link(lEval->GetPorts()[2], Input(in_pRoot, "t", "Float"));
+         },
+         "compiler: The functor called here is kept between evaluations; C++ code cannot keep it. @eval"},
         {"functor kept in a member",
          [&](core::Graph* in_pRoot) {
              auto* lBind = new core::BindOperator(Id("bind"), T("Job"), in_pRoot);

@@ -42,6 +42,14 @@ void AppendArgument(std::string& io_rText, const std::string& in_rArgument, bool
     io_rFirst = false;
 }
 
+// Binds refuse to store a lambda beyond its function, so a functor member never holds one.
+void RequireCallableFunctor(const CVariableEntry& in_rFunctor, const core::DataID& in_rOrigin) {
+    const std::uint32_t lKind = in_rFunctor.GetRegisterKind();
+    if (lKind == ERegisterKind_Static || lKind == ERegisterKind_WeaklyConstant)
+        throw CompilerError("The functor called here is kept between evaluations; C++ code cannot keep it.",
+                            in_rOrigin);
+}
+
 } // namespace
 
 bool CppGenerator::EmitSetBool(const core::DataID& in_rName, const core::TypePath&, bool in_bValue) {
@@ -174,6 +182,7 @@ bool CppGenerator::EmitEvalFunctor(core::EvalFunctorOperator* in_pOperator) {
     if (lFunctor == nullptr || lResult == nullptr)
         throw std::runtime_error("pFunctor!=nullptr && pResult!=nullptr");
     RequireVersionState(rName, "A functor call");
+    RequireCallableFunctor(*lFunctor, rName);
     const Function& rFunction = CurrentFunction();
     std::string lText = lResult->GetName() + " = " + lFunctor->GetName() + "(";
     bool lFirst = true;
@@ -197,6 +206,7 @@ bool CppGenerator::EmitFunctorCopy(const core::DataID& in_rOrigin, core::Operato
     if (lFunctor == nullptr || (in_pResultPort != nullptr && lResult == nullptr))
         throw std::runtime_error("pFunctor!=nullptr && ( pResult!=nullptr || in_pResultPort==nullptr)");
     RequireVersionState(in_rOrigin, "A functor call");
+    RequireCallableFunctor(*lFunctor, in_rOrigin);
     std::string lText = lResult != nullptr ? lResult->GetName() + " = " : std::string();
     lText += lFunctor->GetName() + "( " + CurrentFunction().mVersionStateParam->GetName() + ", childversion, false );";
     return AppendInstruction(in_rOrigin, CppInstruction(lText));
