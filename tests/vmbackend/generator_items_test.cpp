@@ -20,14 +20,17 @@ using backend::vmbackend::VMProgramDatabase;
 class GeneratedItems : public FrontEndFixture {
 protected:
     static void Declare(dm::LibraryBuilder& b) {
-        b.Struct("FloatPair").Member("a", "Float").Member("b", "Float");
-        b.Solver("Add").Input("operands", "FloatPair", R"({"b": 1.0})").Output("r", "Float")
-            .Solve("quill::Add::solve|a,b|.").Library("quillmath");
+        b.Struct("AddIn").Member("a", "Float").Member("b", "Float");
+        b.Solver("Add")
+            .Input("in", "AddIn", R"({"b": 1.0})")
+            .Output("r", "Float")
+            .Solve("quill::Add::solve|a,b|.")
+            .Library("quillmath");
         b.Solver("Negate").Input("a", "Float").Output("r", "Float").Solve("quill::Negate::solve");
         dm::ItemBuilder lInner = b.Compound("Inner").Input("x", "Float").Output("y", "Float");
         lInner.Node(10, "add", "Add");
         lInner.Node(11, "negate", "Negate");
-        lInner.Connect({1, {1, "x", ""}, {10, "operands", "a"}, false});
+        lInner.Connect({1, {1, "x", ""}, {10, "in", "a"}, false});
         lInner.Connect({2, {10, "r", ""}, {11, "a", ""}, false});
         lInner.Connect({3, {11, "r", ""}, {2, "y", ""}, false});
         dm::ItemBuilder lMain = b.Compound("Main").Input("v", "Float").Output("w", "Float");
