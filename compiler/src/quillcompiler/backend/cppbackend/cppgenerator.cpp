@@ -224,11 +224,11 @@ bool CppGenerator::DeclareVariable(const core::DataID& in_rName, const core::Typ
         return true;
     if (in_register == ERegisterKind_Static) {
         CompoundClass& rClass = CurrentClass();
-        if (mVariableManager.Find(in_rName, &rClass) != nullptr)
-            return true;
-        CVariableEntry* lEntry = mVariableManager.AddEntry(
+        CVariableEntry* lEntry = AddNewEntry(
             std::make_unique<CCoreVariableEntry>(mMapper, in_rType, in_rName, in_register, in_bConst, false, ""),
             &rClass);
+        if (lEntry == nullptr)
+            return true;
         // A functor member could hold no lambda; binds refuse to store one there.
         if (in_rType.IsAFunctor())
             return true;
@@ -241,14 +241,21 @@ bool CppGenerator::DeclareVariable(const core::DataID& in_rName, const core::Typ
         return true;
     }
     Function& rFunction = CurrentFunction();
-    if (mVariableManager.Find(in_rName, &rFunction) != nullptr)
-        return true;
-    CVariableEntry* lEntry = mVariableManager.AddEntry(
+    CVariableEntry* lEntry = AddNewEntry(
         std::make_unique<CCoreVariableEntry>(mMapper, in_rType, in_rName, in_register, in_bConst, false, ""),
         &rFunction);
+    if (lEntry == nullptr)
+        return true;
     if (in_rType.IsAFunctor())
         return true;
     return AppendInstruction(in_rName, VariableDeclarationInstruction(*lEntry, "", true));
+}
+
+CVariableEntry* CppGenerator::AddNewEntry(std::unique_ptr<CVariableEntry> in_pEntry, const VariableScope* in_pScope) {
+    const CVariableEntry* lNew = in_pEntry.get();
+    CVariableEntry* lAdded = mVariableManager.AddEntry(std::move(in_pEntry), in_pScope);
+    // A datum declared in the scope already keeps its first variable and declaration.
+    return lAdded == lNew ? lAdded : nullptr;
 }
 
 bool CppGenerator::DeclareBlock(const core::DataID&, std::uint64_t, std::uint64_t, std::uint32_t, std::uint64_t*,

@@ -115,6 +115,8 @@ protected:
     virtual bool EmitNamespace();
 
 private:
+    // Adds the entry in the scope; null when the scope holds one of its DataID already.
+    CVariableEntry* AddNewEntry(std::unique_ptr<CVariableEntry> in_pEntry, const VariableScope* in_pScope);
     // The only way an instruction enters the current function.
     bool AppendInstruction(const core::DataID& in_rKey, const CppInstruction& in_rInstruction);
     // The variable of a port's single connection in the current function's scope (CompilerError
