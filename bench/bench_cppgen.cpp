@@ -104,6 +104,6 @@ void BM_CppCompilerSyntax(benchmark::State& io_rState) {
     io_rState.counters["time_per_node"] = benchmark::Counter(
         static_cast<double>(lLibrary.mNodeCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CppCompilerSyntax)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CppCompilerSyntax)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
