@@ -7,6 +7,7 @@
 #include "quillcompiler/backend/cppbackend/llvmbinarytool.h"
 #include "quillcompiler/backend/entrynames.h"
 #include "quillcompiler/backend/textheader.h"
+#include "quillcompiler/backend/vmbackend/vmprogram.h"
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/validation.h"
 #include "quillcompiler/exceptions.h"
@@ -78,7 +79,13 @@ CompilePhases MakeCompilerPhases() {
     lPhases.mReplaceSerializeExecuteSolve = [](core::Graph*) -> std::int32_t {
         Unavailable("Serialise-execute replacement");
     };
-    lPhases.mVMBackend = [](const BackendRequest&) -> std::int32_t { Unavailable("Code generation for the VM"); };
+    lPhases.mVMBackend = [](const BackendRequest& in_rRequest) -> std::int32_t {
+        return backend::vmbackend::CompileVMProgram(in_rRequest.mRoot, *in_rRequest.mBoolType, *in_rRequest.mPlatform,
+                                                    *in_rRequest.mSettings, in_rRequest.mFrontEnd,
+                                                    in_rRequest.mReporter, *in_rRequest.mFirstUID,
+                                                    *in_rRequest.mSecondUID, *in_rRequest.mStorage,
+                                                    *in_rRequest.mDatabase);
+    };
     lPhases.mCppBackend = RunCppBackend;
     return lPhases;
 }
