@@ -53,6 +53,10 @@ public:
             throw std::runtime_error("the graphs did not validate");
     }
 
+    compiler::core::Graph* GetRoot() const { return mRoot.Get(); }
+    compiler::dmfrontend::MemoryModelFrontEnd& GetFrontEnd() { return mFrontEnd; }
+    const compiler::core::Type& GetBoolType() const { return mContext.GetBoolType(); }
+
 private:
     compiler::core::TypeTable* InitContext(datamodel::ItemLibrary& in_rLibrary) {
         mContext.InitTypeDescriptorCache(in_rLibrary.GetAccessor());

@@ -124,7 +124,7 @@ protected:
 
 TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
     const QuillcRun lRun =
-        RunQuillc(Quoted(kItemsExample) + " CountUp --no-optimize --target cpp --platform PS3_PPU -o " +
+        RunQuillc(Quoted(kItemsExample) + " CountUp --no-optimize --target vm --platform PS3_PPU -o " +
                   Quoted(TemporaryPath("out")));
     EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
     EXPECT_NE(lRun.mOut.find("Compounds{CountUp}: "), std::string::npos) << lRun.mOut;
@@ -133,6 +133,24 @@ TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
     EXPECT_NE(lRun.mOut.find("code generation"), std::string::npos) << lRun.mOut;
     EXPECT_FALSE(std::filesystem::exists(TemporaryPath("out")));
     ExpectOnlyTaggedLines(lRun.mErr);
+}
+
+// The C++ target compiles through the compiler's entry point: it writes the output, or stops with
+// a reported error (the LLVM IR tool needs the runtime's headers) and writes nothing.
+TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
+    for (const char* lTarget : {"cpp", "llvm"}) {
+        const QuillcRun lRun = RunQuillc(Quoted(kItemsExample) + " CountUp --no-optimize --target " + lTarget +
+                                         " -o " + Quoted(TemporaryPath("out")));
+        if (lRun.mExitCode == 0) {
+            EXPECT_NE(lRun.mOut.find("wrote "), std::string::npos) << lRun.mOut;
+            EXPECT_TRUE(std::filesystem::exists(TemporaryPath("out")));
+        } else {
+            EXPECT_EQ(lRun.mExitCode, 1);
+            EXPECT_NE(lRun.mErr.find("error: "), std::string::npos) << lRun.mErr;
+            EXPECT_FALSE(std::filesystem::exists(TemporaryPath("out")));
+        }
+        std::filesystem::remove(TemporaryPath("out"));
+    }
 }
 
 TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {

@@ -1,6 +1,6 @@
 // The compile mode: loads a library file, builds the graphs of one item with the front end, runs
-// the middle phases of a compile on them and optionally writes them as Graphviz files. Code
-// generation is not wired in.
+// the middle phases of a compile on them and optionally writes them as Graphviz files; for the C++
+// and LLVM IR targets it compiles the item and writes the output.
 
 #include "compilemode.h"
 #include "files.h"
@@ -15,7 +15,9 @@
 
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/libraryloader.h"
+#include "quillcompiler/compile.h"
 #include "quillcompiler/compilecontext.h"
+#include "quillcompiler/datastorage.h"
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/graphdotwriter.h"
 #include "quillcompiler/core/graph/operator.h"
@@ -156,14 +158,48 @@ bool WriteDotFiles(const std::string& in_rDirectory, const std::vector<core::HGr
     return true;
 }
 
-quill::compiler::TargetPlatform PlatformOf(const CompileRequest& in_rRequest) {
-    std::uint32_t lCode = 1;
-    while (lCode < kLastPlatformCode && in_rRequest.mPlatform != quill::compiler::GetPlatformName(lCode))
-        ++lCode;
-    const auto lLanguage = in_rRequest.mTarget == "cpp"    ? quill::compiler::TargetLanguage::Cpp
-                           : in_rRequest.mTarget == "llvm" ? quill::compiler::TargetLanguage::LlvmIR
-                                                           : quill::compiler::TargetLanguage::QuillVM;
-    return quill::compiler::TargetPlatform(Qlw::PlatformDescription{lCode}, lLanguage);
+// The platform code of a --platform name (one of PlatformNames()).
+std::uint32_t PlatformCode(const std::string& in_rName) {
+    for (std::uint32_t lCode = 1; lCode <= kLastPlatformCode; ++lCode)
+        if (in_rName == quill::compiler::GetPlatformName(lCode))
+            return lCode;
+    return 2;
+}
+
+// The target language of a --target name (one of TargetNames()).
+quill::compiler::TargetLanguage::Enum LanguageOf(const CompileRequest& in_rRequest) {
+    if (in_rRequest.mTarget == "cpp")
+        return quill::compiler::TargetLanguage::Cpp;
+    if (in_rRequest.mTarget == "llvm")
+        return quill::compiler::TargetLanguage::LlvmIR;
+    return quill::compiler::TargetLanguage::QuillVM;
+}
+
+// The target switch: the C++ and LLVM IR targets compile the item through the compiler's entry
+// point and write the output (text header and program) to the output path; false after a
+// reported failure. Other targets are not compiled here.
+bool WriteTargetOutput(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLibrary, const dm::ItemAccessor& in_rItem,
+                       ErrorReporter& io_rReporter, bool& out_rWritten) {
+    namespace qc = quill::compiler;
+    out_rWritten = false;
+    const qc::TargetLanguage::Enum lLanguage = LanguageOf(in_rRequest);
+    if (lLanguage == qc::TargetLanguage::QuillVM || in_rRequest.mOutputPath.empty())
+        return true;
+    const qc::TargetPlatform lPlatform(Qlw::PlatformDescription{PlatformCode(in_rRequest.mPlatform)}, lLanguage);
+    qc::OptimizationSettings lSettings;
+    lSettings.SetOptimizationEnabled(in_rRequest.mOptimize);
+    qc::backend::DataStorage lStorage;
+    const QlwUID lNoUID(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (qc::Compile(in_rLibrary.GetAccessor(), in_rItem.GetItemID(), lNoUID, lNoUID, lPlatform, lSettings, lStorage,
+                    nullptr, nullptr, &io_rReporter) != 0)
+        return false;
+    std::string lError;
+    if (!WriteFileAtomically(in_rRequest.mOutputPath, lStorage.GetBuffer(0), lStorage.GetNeededSize(), lError)) {
+        Fail(kExitUsage, lError);
+        return false;
+    }
+    out_rWritten = true;
+    return true;
 }
 
 // The middle phases of a compile over the built graphs (validation first), with the Graphviz
@@ -179,8 +215,10 @@ int RunMiddlePhasesOn(const CompileRequest& in_rRequest, const core::HGraph& in_
         lDump = [&](const core::Graph&) {
             lDotWritten = WriteDotFiles(in_rRequest.mDotDirectory, in_rGraphs, io_rFrontEnd);
         };
-    const std::int32_t lResult = core::RunMiddlePhases(in_root.Get(), PlatformOf(in_rRequest), lSettings,
-                                                       &io_rFrontEnd, &io_rReporter, nullptr, lDump);
+    const quill::compiler::TargetPlatform lPlatform(Qlw::PlatformDescription{PlatformCode(in_rRequest.mPlatform)},
+                                                    LanguageOf(in_rRequest));
+    const std::int32_t lResult =
+        core::RunMiddlePhases(in_root.Get(), lPlatform, lSettings, &io_rFrontEnd, &io_rReporter, nullptr, lDump);
     if (!lDotWritten)
         return kExitUsage;
     return lResult != 0 || io_rReporter.HadError() ? kExitFailed : 0;
@@ -224,6 +262,13 @@ int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLib
                   << lCounts.mOperators << " operators\n";
     }
     std::cout << "middle phases done, graph optimisation " << (in_rRequest.mOptimize ? "on" : "off") << '\n';
+    bool lWritten = false;
+    if (!WriteTargetOutput(in_rRequest, in_rLibrary, lItem, lReporter, lWritten))
+        return kExitFailed;
+    if (lWritten) {
+        std::cout << "wrote " << in_rRequest.mOutputPath << '\n';
+        return 0;
+    }
     std::cout << "note: code generation for --target " << in_rRequest.mTarget << " --platform "
               << in_rRequest.mPlatform << " is not available yet; nothing was written"
               << (in_rRequest.mOutputPath.empty() ? "" : " to " + in_rRequest.mOutputPath) << '\n';

@@ -27,7 +27,7 @@ using quillc::kExitUsage;
 constexpr char kDescription[] =
     "quillc: builds the graphs of a library item, or works on the outputs of the Quill compiler.\n"
     "  quillc LIBRARY.json ITEM [options]   build the graphs of ITEM and run the middle phases\n"
-    "  quillc --disassemble FILE            disassemble a compiled VM output\n"
+    "  quillc --disassemble FILE            print a compiled output (VM code, C++ source, LLVM IR)\n"
     "Code generation is not available yet: --target, --platform and -o are checked, but no\n"
     "output is written.";
 
@@ -85,7 +85,7 @@ void AddCompileOptions(CLI::App& io_rApp, CommandLine& io_rLine) {
 
 void AddDisassembleOption(CLI::App& io_rApp, CommandLine& io_rLine) {
     io_rLine.mDisassembleOption =
-        io_rApp.add_option("--disassemble", io_rLine.mDisassemble, "Print the disassembly of a compiled VM output file")
+        io_rApp.add_option("--disassemble", io_rLine.mDisassemble, "Print a compiled output: VM disassembly, C++ source or LLVM IR")
             ->type_name("FILE");
 }
 
