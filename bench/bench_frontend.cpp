@@ -12,6 +12,7 @@
 #include <string>
 
 #include "builtitem.h"
+#include "heapcounter.h"
 #include "genlibrary.h"
 #include "heapcounter.h"
 #include "quill/datamodel/itemlibrary.h"

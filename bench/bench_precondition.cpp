@@ -1,6 +1,6 @@
 // Cost per node of preconditioning the graphs of a generated library: chain, fan-out and nested
 // compounds of 1k, 10k and 100k nodes. Each iteration builds and validates the item's graphs
-// (not timed), then times preconditioning alone; the time and the peak of heap bytes that
+// (not timed), pushes them out of the caches, then times preconditioning alone; the time and the peak of heap bytes that
 // preconditioning adds, per node, should stay flat. A chain of compounds that each call the one
 // below twice is refused by the inlining bound; the time to the refusal is shown too.
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 
 #include "builtitem.h"
 #include "genlibrary.h"
+#include "cacheflush.h"
 #include "heapcounter.h"
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/libraryloader.h"
@@ -39,13 +40,14 @@ void BM_Precondition(benchmark::State& io_rState) {
         quill::bench::BuiltItem lBuilt(*lLoaded.mLibrary, lLibrary.mRootItem);
         lBuilt.Validate();
         bool lCancel = false;
-        const std::size_t lBase = quill::bench::LiveHeapBytes();
-        quill::bench::ResetPeakHeapBytes();
+        quill::bench::FlushCaches();
+        const std::size_t lBase = gLiveBytes;
+        gPeakBytes = lBase;
         const auto lStart = std::chrono::steady_clock::now();
         const std::int32_t lResult = quill::compiler::core::PreconditionGraph(
-            lBuilt.Root(), lPlatform, lSettings, &lBuilt.FrontEnd(), &lCancel, &lBuilt.Reporter());
+            lBuilt.GetRoot(), lPlatform, lSettings, &lBuilt.GetFrontEnd(), &lCancel, &lBuilt.GetReporter());
         io_rState.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count());
-        lPeak = std::max(lPeak, quill::bench::PeakHeapBytes() - lBase);
+        lPeak = std::max(lPeak, gPeakBytes - lBase);
         if (lResult != 0)
             throw std::runtime_error("preconditioning answered " + std::to_string(lResult));
     }
@@ -74,9 +76,9 @@ void BM_RefuseDoublingChain(benchmark::State& io_rState) {
         const auto lStart = std::chrono::steady_clock::now();
         bool lRefused = false;
         try {
-            quill::compiler::core::PreconditionGraph(lBuilt.Root(), quill::compiler::TargetPlatform(),
-                                                     quill::compiler::OptimizationSettings(), &lBuilt.FrontEnd(), &lCancel,
-                                                     &lBuilt.Reporter());
+            quill::compiler::core::PreconditionGraph(lBuilt.GetRoot(), quill::compiler::TargetPlatform(),
+                                                     quill::compiler::OptimizationSettings(), &lBuilt.GetFrontEnd(), &lCancel,
+                                                     &lBuilt.GetReporter());
         } catch (const quill::compiler::CompilerError&) {
             lRefused = true;
         }
@@ -88,6 +90,11 @@ void BM_RefuseDoublingChain(benchmark::State& io_rState) {
 
 BENCHMARK(BM_RefuseDoublingChain)->Arg(49)->Arg(79)->UseManualTime()->Unit(benchmark::kMicrosecond)->ArgNames({"nodes"});
 
-BENCHMARK(BM_Precondition)->Apply(Sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgNames({"shape", "nodes"});
+BENCHMARK(BM_Precondition)
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"shape", "nodes"});
 
 } // namespace

@@ -44,14 +44,16 @@ public:
             delete lGraph.Get();
     }
 
-    compiler::core::Graph* Root() const { return mRoot.Get(); }
-    compiler::dmfrontend::MemoryModelFrontEnd& FrontEnd() { return mFrontEnd; }
-    compiler::ErrorReporter& Reporter() { return mReporter; }
+    compiler::core::Graph* GetRoot() const { return mRoot.Get(); }
+    compiler::dmfrontend::MemoryModelFrontEnd& GetFrontEnd() { return mFrontEnd; }
+    compiler::ErrorReporter& GetReporter() { return mReporter; }
 
     void Validate() {
         if (compiler::core::ValidateRecursivelyAllDataInitialized(mRoot.Get(), &mFrontEnd, &mReporter) != 0)
             throw std::runtime_error("the graphs did not validate");
     }
+
+    const compiler::core::Type& GetBoolType() const { return mContext.GetBoolType(); }
 
 private:
     compiler::core::TypeTable* InitContext(datamodel::ItemLibrary& in_rLibrary) {

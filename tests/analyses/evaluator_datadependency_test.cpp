@@ -16,6 +16,7 @@ namespace {
 namespace core = quill::compiler::core;
 using graphtest::Any;
 using graphtest::In;
+using graphtest::InOut;
 using graphtest::Out;
 using graphtest::Tag;
 
@@ -310,6 +311,39 @@ TEST_F(DataDependencyTest, ExecutionThenDependenciesOverAPlainChain) {
     EXPECT_EQ(Layout(lSecond, "in"), "{(root):o1.out@*/2}");
     // Wholly overwritten at this level: nothing reaches the port.
     EXPECT_EQ(Layout(lFirst, "out"), "none");
+}
+
+// What the graph leaves in a parameter is the parameter's layout; a member datum starts with its
+// own value (what the previous evaluation left); and what an initialisation writes into parts of
+// state that later evaluations write again holds for the first evaluation only.
+TEST_F(DataDependencyTest, ParametersAndState) {
+    core::ParameterData* lX = Input("x");
+    core::ParameterData* lY = Output("y");
+    core::Data* lState = MakeData("state", "SABC");
+    lState->SetMemberData(true);
+    auto* lInit = MakeOperator("init", {Out("out", "SABC")});
+    lInit->SetInitOnly(true);
+    link(lInit, "out", lState);
+    // The step counts b on: what it reads there came from the initialisation only the first time.
+    auto* lStep = MakeOperator("step", {InOut("io", "Int32")});
+    lStep->mRequired = true;
+    link(lStep, "io", lState, "b");
+    auto* lUse = MakeOperator("use", {In("in", "SABC"), In("x", "SABC"), Out("out", "SABC")});
+    link(lUse, "x", lX);
+    link(lUse, "in", lState);
+    link(lUse, "out", lY);
+    auto* lPeek = MakeOperator("peek", {In("in", "SABC")});
+    lPeek->mRequired = true;
+    core::Data* lOther = MakeData("other", "SABC");
+    lOther->SetMemberData(true);
+    link(lPeek, "in", lOther);
+    ASSERT_EQ(Evaluate(), 0);
+    const auto lLayout = mLayouts.find(lY);
+    ASSERT_NE(lLayout, mLayouts.end());
+    EXPECT_EQ(LayoutText(lLayout->second), "{(root):use.out@*/2}");
+    EXPECT_EQ(Layout(lPeek, "in"), "{(root):other@*/2}");
+    EXPECT_EQ(Layout(lStep, "io"), "{(root):init.out@b/2}");
+    EXPECT_EQ(Layout(lUse, "in"), "{a:init.out@a/0, b:step.io@*/2, c:init.out@c/0}");
 }
 
 } // namespace

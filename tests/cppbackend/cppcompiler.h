@@ -73,13 +73,17 @@ inline std::vector<std::string> CompilerArguments(const std::string& in_compiler
 }
 
 // Checks the text with -fsyntax-only under every test compiler; answers the first failure's
-// output, or the empty text when all accept it.
-inline std::string CheckSyntax(const std::string& in_source, const std::string& in_name) {
+// output, or the empty text when all accept it. Without in_bWarningsAreErrors warnings are
+// reported but accepted (graphs that skipped the middle phases keep dead copies).
+inline std::string CheckSyntax(const std::string& in_source, const std::string& in_name,
+                               bool in_bWarningsAreErrors = true) {
     const std::filesystem::path lSource = TemporaryPath(in_name + ".cpp");
     std::ofstream(lSource, std::ios::binary) << in_source;
     std::string lFailure;
     for (const std::string& lCompiler : TestCompilers()) {
         std::vector<std::string> lArguments = CompilerArguments(lCompiler);
+        if (!in_bWarningsAreErrors)
+            std::erase(lArguments, std::string("-Werror"));
         lArguments.push_back("-fsyntax-only");
         lArguments.push_back(lSource.string());
         const ProcessResult lResult = RunProcess(lArguments);

@@ -1,8 +1,8 @@
 // Runs the compile mode of the quillc tool of the same build tree (tools/quillc/quillc beside
 // tests/); skipped when it has not been built.
 //
-// Exit codes: 0 built and validated; 1 the compile reported a failure; 2 a usage or file error,
-// an item name that the library does not hold included.
+// Exit codes: 0 built, validated and through the middle phases; 1 the compile reported a failure;
+// 2 a usage or file error, an item name that the library does not hold included.
 
 #include <gtest/gtest.h>
 
@@ -124,14 +124,40 @@ protected:
 
 TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
     const QuillcRun lRun =
-        RunQuillc(Quoted(kItemsExample) + " CountUp --target cpp --platform PS3_PPU -o " + Quoted(TemporaryPath("out")));
+        RunQuillc(Quoted(kItemsExample) + " CountUp --no-optimize --target vm --platform PS3_PPU -o " +
+                  Quoted(TemporaryPath("out")));
     EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
     EXPECT_NE(lRun.mOut.find("Compounds{CountUp}: "), std::string::npos) << lRun.mOut;
     EXPECT_NE(lRun.mOut.find(" data, "), std::string::npos) << lRun.mOut;
     EXPECT_NE(lRun.mOut.find(" operators"), std::string::npos) << lRun.mOut;
-    EXPECT_NE(lRun.mOut.find("code generation"), std::string::npos) << lRun.mOut;
-    EXPECT_FALSE(std::filesystem::exists(TemporaryPath("out")));
+    EXPECT_NE(lRun.mOut.find("wrote "), std::string::npos) << lRun.mOut;
+    // The output is the VM program with its text header, and quillc reads it back.
+    std::ifstream lOutput(TemporaryPath("out"), std::ios::binary);
+    const std::string lBytes((std::istreambuf_iterator<char>(lOutput)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lBytes.rfind("Header version: 1\nBinary name: Compounds{CountUp}\nBinary type: Quill VM\n", 0), 0u);
+    const QuillcRun lDisassembled = RunQuillc("--disassemble " + Quoted(TemporaryPath("out")));
+    EXPECT_EQ(lDisassembled.mExitCode, 0) << lDisassembled.mErr;
+    EXPECT_NE(lDisassembled.mOut.find("_EVALUATE"), std::string::npos) << lDisassembled.mOut;
+    std::filesystem::remove(TemporaryPath("out"));
     ExpectOnlyTaggedLines(lRun.mErr);
+}
+
+// The C++ target compiles through the compiler's entry point: it writes the output, or stops with
+// a reported error (the LLVM IR tool needs the runtime's headers) and writes nothing.
+TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
+    for (const char* lTarget : {"cpp", "llvm"}) {
+        const QuillcRun lRun = RunQuillc(Quoted(kItemsExample) + " CountUp --no-optimize --target " + lTarget +
+                                         " -o " + Quoted(TemporaryPath("out")));
+        if (lRun.mExitCode == 0) {
+            EXPECT_NE(lRun.mOut.find("wrote "), std::string::npos) << lRun.mOut;
+            EXPECT_TRUE(std::filesystem::exists(TemporaryPath("out")));
+        } else {
+            EXPECT_EQ(lRun.mExitCode, 1);
+            EXPECT_NE(lRun.mErr.find("error: "), std::string::npos) << lRun.mErr;
+            EXPECT_FALSE(std::filesystem::exists(TemporaryPath("out")));
+        }
+        std::filesystem::remove(TemporaryPath("out"));
+    }
 }
 
 TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
@@ -140,7 +166,8 @@ TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
     for (const ExampleItem& lItem : lItems) {
         SCOPED_TRACE(lItem.mLibrary.string() + " " + lItem.mName);
         const std::string lName = lItem.mName.substr(0, lItem.mName.find(" --kind "));
-        const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lName) + lItem.mName.substr(lName.size()));
+        const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lName) +
+                                         lItem.mName.substr(lName.size()) + " --no-optimize");
         EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
         EXPECT_EQ(lRun.mOut.rfind("built ", 0), 0u) << lRun.mOut;
         EXPECT_NE(lRun.mOut.find(" graph(s) for " + lName + ":\n"), std::string::npos) << lRun.mOut;
@@ -320,9 +347,10 @@ TEST_F(QuillcCompile, FollowsTheConventionsOfCompilerCommands) {
             EXPECT_EQ(lRun.mOut, "");
         }
     }
-    // Nothing is written yet, so a good file at the output path stays as it was.
-    std::ifstream lIn(lGood);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>()), "good");
+    // Only the successful compile replaced the file at the output path, with the whole output.
+    std::ifstream lIn(lGood, std::ios::binary);
+    const std::string lWritten((std::istreambuf_iterator<char>(lIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lWritten.rfind("Header version: 1\nBinary name: Compounds{Twin}\n", 0), 0u);
     std::filesystem::remove(lTwins);
     std::filesystem::remove(lGood);
 }
@@ -333,7 +361,8 @@ TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {
     const std::filesystem::path lDirectory = TemporaryPath("dot");
     std::filesystem::remove_all(lDirectory);
     for (const char* lItem : {"CountUp", "Math/AddFloat"}) {
-        const QuillcRun lRun = RunQuillc(Quoted(kItemsExample) + " " + lItem + " --dot " + Quoted(lDirectory));
+        const QuillcRun lRun =
+            RunQuillc(Quoted(kItemsExample) + " " + lItem + " --no-optimize --dot " + Quoted(lDirectory));
         ASSERT_EQ(lRun.mExitCode, 0) << lRun.mErr;
     }
     std::size_t lFiles = 0;

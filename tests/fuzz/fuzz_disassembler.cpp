@@ -49,12 +49,15 @@ ValidOutput BuildValidOutput(std::uint32_t in_platform) {
 
     ValidOutput lOutput;
     {
-        ClassTable lClasses;
+        std::vector<std::unique_ptr<Class>> lOwnedClasses;
+        ClassRepository lClasses;
         backend::Repository<Function> lFunctions;
         StringTable lJobNames;
-        lClasses.push_back(std::make_unique<Class>(Name("root"), lPlatform, 1));
-        lClasses.push_back(std::make_unique<Class>(Name("callee"), lPlatform, 1));
-        Class& lRoot = *lClasses[0];
+        for (const char* lName : {"root", "callee"}) {
+            lOwnedClasses.push_back(std::make_unique<Class>(Name(lName), lPlatform, 1));
+            lClasses.AddItem(lOwnedClasses.back()->GetName(), lOwnedClasses.back().get());
+        }
+        Class& lRoot = *lOwnedClasses[0];
         MemoryCompiler& lMemory = lRoot.GetMemoryCompiler();
 
         auto lValue = lLibrary.mLibrary->GetAccessor().GetDataModelMgr()->GetDatabase().CreateValue(rho4::UID_Int32Type);
@@ -87,13 +90,13 @@ ValidOutput BuildValidOutput(std::uint32_t in_platform) {
                                                 lPreconditions);
             lFunction->mInstructions.Append(Name("return"), MakeReturn());
         }
-        Function* lCallee = lClasses[1]->AddFunction(
+        Function* lCallee = lOwnedClasses[1]->AddFunction(
             std::make_unique<Function>(Name("callee_EVALUATE"), backend::FUNCTION_TYPE_EVALUATE));
         lFunctions.AddItem(lCallee->GetName(), lCallee);
         lCallee->AppendSetStack();
         lCallee->mInstructions.Append(Name("return"), MakeReturn());
 
-        for (const auto& lClass : lClasses) {
+        for (Class* lClass : lClasses.GetItems()) {
             SCompiledMemory lCompiled;
             lClass->GetMemoryCompiler().Compile(lCompiled);
             for (Function* lFunction : lClass->GetFunctions().GetItems())

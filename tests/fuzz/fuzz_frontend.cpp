@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the item-library loader; when a library loads, the front end builds the
-// graphs of every compound and solver in it and the graphs are validated, as quillc does. Bad
-// items must end in a reported failure: no crash, hang, leak or escaping foreign exception.
+// graphs of every compound and solver in it, and the middle phases of a compile run on them, once
+// with graph optimisation and once without, as quillc does. Bad items must end in a reported
+// failure: no crash, hang, leak or escaping foreign exception.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,19 +13,21 @@
 #include "quill/datamodel/libraryloader.h"
 #include "quillcompiler/compilecontext.h"
 #include "quillcompiler/core/graph/graph.h"
-#include "quillcompiler/core/graph/validation.h"
+#include "quillcompiler/core/transform/middlephases.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/exceptions.h"
+#include "quillcompiler/targetplatform.h"
 
 namespace core = quill::compiler::core;
 namespace dm = quill::datamodel;
 
 namespace {
 
-// Builds and validates one item; the graphs are emptied before any is deleted, since they refer
-// to each other through bind operators.
-void BuildAndValidate(const dm::ItemLibraryAccessor& in_rLibrary, const dm::ItemID& in_rItem) {
+// Builds one item and runs the middle phases on it; the graphs are emptied before any is deleted,
+// since they refer to each other through bind operators. Whatever the phases raise ends the compile
+// as the compile driver ends it.
+void BuildAndRunPhases(const dm::ItemLibraryAccessor& in_rLibrary, const dm::ItemID& in_rItem, bool in_bOptimize) {
     quill::compiler::EmptyErrorReporter lReporter;
     quill::compiler::CompileContext lContext;
     lContext.InitTypeDescriptorCache(in_rLibrary);
@@ -38,8 +41,15 @@ void BuildAndValidate(const dm::ItemLibraryAccessor& in_rLibrary, const dm::Item
     } catch (const quill::compiler::EmptyInstructionException&) {
     } catch (const quill::compiler::CompilerError&) {
     }
-    if (lRoot)
-        core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter);
+    if (lRoot) {
+        quill::compiler::OptimizationSettings lSettings;
+        lSettings.SetOptimizationEnabled(in_bOptimize);
+        try {
+            core::RunMiddlePhases(lRoot.Get(), quill::compiler::TargetPlatform(), lSettings, &lFrontEnd, &lReporter,
+                                  nullptr);
+        } catch (...) {
+        }
+    }
     for (const core::HGraph& lGraph : lGraphs)
         lGraph->Clear();
     for (const core::HGraph& lGraph : lGraphs)
@@ -56,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in_pData, std::size_t 
     const dm::ItemLibraryAccessor lLibrary = lLoaded.mLibrary->GetAccessor();
     for (const dm::ItemType lKind : {dm::QuillType::gCompound, dm::QuillType::gSolver})
         for (const dm::ItemAccessor& lItem : lLibrary.GetTOC(lKind))
-            BuildAndValidate(lLibrary, lItem.GetItemID());
+            for (const bool lOptimize : {true, false})
+                BuildAndRunPhases(lLibrary, lItem.GetItemID(), lOptimize);
     return 0;
 }

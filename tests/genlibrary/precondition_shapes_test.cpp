@@ -11,6 +11,7 @@
 #include "quill/datamodel/libraryloader.h"
 #include "quillcompiler/compilecontext.h"
 #include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/graph/callsolveroperator.h"
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/validation.h"
 #include "quillcompiler/core/transform/preconditioner.h"
@@ -36,6 +37,7 @@ struct Outcome {
     int mResult = 1;
     std::string mCompilerError;
     std::size_t mRootOperators = 0;
+    std::size_t mSteps = 0;
     std::size_t mBindOperators = 0;
     std::vector<std::string> mMessages;
 };
@@ -70,6 +72,8 @@ Outcome Precondition(gen::EShape in_shape, std::size_t in_nodes, std::size_t in_
         }
         for (const auto& lEntry : lRoot->GetContainedData()) {
             lOutcome.mRootOperators += core::IsA<core::Operator>(lEntry.second) ? 1 : 0;
+            const auto* lCall = core::AsA<core::CallSolverOperator>(lEntry.second);
+            lOutcome.mSteps += lCall != nullptr && lCall->GetFunctionName().find("Step") != std::string::npos ? 1 : 0;
             lOutcome.mBindOperators += core::IsA<core::BindOperator>(lEntry.second) ? 1 : 0;
         }
     }
@@ -91,10 +95,11 @@ TEST(PreconditionShapes, FlatAndNestedShapesPrecondition) {
         EXPECT_EQ(lOutcome.mBindOperators, 0u);
         if (lShape == gen::EShape::Fan) {
             // Only the last reader feeds the output: the other 198 are pulled by nothing and pruned.
-            EXPECT_LT(lOutcome.mRootOperators, 10u);
+            EXPECT_EQ(lOutcome.mSteps, 2u);
         } else {
-            // Every call is inlined: the root holds all 200 steps.
-            EXPECT_GE(lOutcome.mRootOperators, 200u);
+            // Every call is inlined: the root holds every step (the nested shape's 200 nodes are
+            // 181 steps and 19 calls).
+            EXPECT_EQ(lOutcome.mSteps, lShape == gen::EShape::Chain ? 200u : 181u);
         }
     }
 }

@@ -45,8 +45,9 @@ const SDataReq kFlag = {S(0), 1};
 class Program {
 public:
     Class& AddClass(const std::string& in_name) {
-        mClasses.push_back(std::make_unique<Class>(Origin(in_name), TargetPlatform(), 3));
-        return *mClasses.back();
+        mOwned.push_back(std::make_unique<Class>(Origin(in_name), TargetPlatform(), 3));
+        mClasses.AddItem(mOwned.back()->GetName(), mOwned.back().get());
+        return *mOwned.back();
     }
     // Declared under the next function number unless in_declared is false.
     Function& AddFunction(Class& io_rClass, const std::string& in_name, bool in_declared = true) {
@@ -59,16 +60,11 @@ public:
         ++mNextFunction;
         return *lFunction;
     }
-    std::vector<Class*> Classes() const {
-        std::vector<Class*> lClasses;
-        for (const auto& lClass : mClasses)
-            lClasses.push_back(lClass.get());
-        return lClasses;
-    }
+    const ClassRepository& Classes() const { return mClasses; }
     // The bytes of every function, in class order.
     std::vector<std::vector<std::uint8_t>> Snapshot() const {
         std::vector<std::vector<std::uint8_t>> lBytes;
-        for (const auto& lClass : mClasses) {
+        for (const Class* lClass : mClasses.GetItems()) {
             for (const Function* lFunction : lClass->GetFunctions().GetItems()) {
                 const CInstructionTable& lTable = lFunction->mInstructions;
                 lBytes.emplace_back(lTable.Data(), lTable.Data() + lTable.size());
@@ -85,7 +81,8 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<Class>> mClasses;
+    std::vector<std::unique_ptr<Class>> mOwned;
+    ClassRepository mClasses;
     std::uint32_t mNextFunction = 0;
 };
 
@@ -465,7 +462,9 @@ TEST(PostBytecodeOptimizer, ReducesSeveralBindsOfOneFunction) {
 
 TEST(PostBytecodeOptimizer, RejectsNullClasses) {
     EmptyErrorReporter lReporter;
-    EXPECT_THROW(PostBytecodeOptimizer(OptimizationSettings(), std::vector<Class*>{nullptr}, &lReporter), std::invalid_argument);
+    ClassRepository lNull;
+    lNull.AddItem(Origin("none"), nullptr);
+    EXPECT_THROW(PostBytecodeOptimizer(OptimizationSettings(), lNull, &lReporter), std::invalid_argument);
 }
 
 } // namespace

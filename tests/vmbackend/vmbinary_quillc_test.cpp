@@ -77,6 +77,9 @@ TEST_F(Quillc, FailsCleanlyOnEverythingElse) {
     const std::string lCpp = "Header version: 1\nBinary name: g\nBinary type: C++\nCompiler version: 44\n"
                              "Backend version: 1\nTarget platform: Win64(64 bits)\n<<BEGIN BINARY>>\nint x;\n";
     const auto lCppPath = WriteFile("quillc_test_cpp.txt", lCpp.data(), lCpp.size());
+    const std::string lLlvm = "Header version: 1\nBinary name: g\nBinary type: LLVM IR\nCompiler version: 44\n"
+                              "Backend version: 1\nTarget platform: Win64(64 bits)\n<<BEGIN BINARY>>\nBC\xC0\xDEjunk";
+    const auto lLlvmPath = WriteFile("quillc_test_llvm.txt", lLlvm.data(), lLlvm.size());
     struct Case {
         std::string mArguments;
         int mExitCode;
@@ -90,8 +93,8 @@ TEST_F(Quillc, FailsCleanlyOnEverythingElse) {
         {"--disassemble /no/such/file", 2, "error: cannot open /no/such/file: "},
         {"--disassemble '" + lGarbagePath.string() + "'", 1,
          "error: " + lGarbagePath.string() + " is not a compiled binary: No text header"},
-        {"--disassemble '" + lCppPath.string() + "'", 1,
-         "error: " + lCppPath.string() + " holds a C++ binary; only Quill VM programs can be disassembled"},
+        {"--disassemble '" + lLlvmPath.string() + "'", 1,
+         "error: " + lLlvmPath.string() + " holds no readable LLVM bitcode: "},
     };
     for (const Case& lCase : kCases) {
         const QuillcRun lRun = RunQuillc(lCase.mArguments);
@@ -99,8 +102,13 @@ TEST_F(Quillc, FailsCleanlyOnEverythingElse) {
         EXPECT_EQ(lRun.mErr.substr(0, lCase.mErrorStart.size()), lCase.mErrorStart) << lCase.mArguments;
     }
     EXPECT_NE(RunQuillc("--help").mOut.find("--disassemble FILE"), std::string::npos);
+    // A C++ output prints its source as stored.
+    const QuillcRun lSource = RunQuillc("--disassemble '" + lCppPath.string() + "'");
+    EXPECT_EQ(lSource.mExitCode, 0) << lSource.mErr;
+    EXPECT_EQ(lSource.mOut, "int x;\n");
     std::filesystem::remove(lGarbagePath);
     std::filesystem::remove(lCppPath);
+    std::filesystem::remove(lLlvmPath);
 }
 
 } // namespace

@@ -50,13 +50,15 @@ public:
             mLibrary->GetAccessor().GetModel(mLibrary->FindTypeID("Root"))));
     }
     ~TestProgram() {
-        mClasses.clear();
+        mClasses = ClassRepository();
+        mOwnedClasses.clear();
         mTypes.reset();
     }
 
     Class& AddClass(const DataID& in_name, std::uint64_t in_parameters = 0) {
-        mClasses.push_back(std::make_unique<Class>(in_name, mPlatform, in_parameters));
-        return *mClasses.back();
+        mOwnedClasses.push_back(std::make_unique<Class>(in_name, mPlatform, in_parameters));
+        mClasses.AddItem(in_name, mOwnedClasses.back().get());
+        return *mOwnedClasses.back();
     }
     Class& AddClass(const std::string& in_name, std::uint64_t in_parameters = 0) {
         return AddClass(Name(in_name), in_parameters);
@@ -112,7 +114,7 @@ public:
         if (mMemoryResolved)
             return;
         mMemoryResolved = true;
-        for (const auto& lClass : mClasses) {
+        for (Class* lClass : mClasses.GetItems()) {
             SCompiledMemory lCompiled;
             lClass->GetMemoryCompiler().Compile(lCompiled);
             for (Function* lFunction : lClass->GetFunctions().GetItems())
@@ -124,7 +126,7 @@ public:
     // first one) to the output.
     bool Build(DataStorage& io_rOutput, VMProgramDatabase* io_pDatabase = nullptr) {
         ResolveMemory();
-        const DataID lRoot = mClasses.front()->GetName();
+        const DataID lRoot = mClasses.GetItem(0)->GetName();
         backend::WriteBinaryTextHeader("root", lRoot + core::sharedstring("_EVALUATE"),
                                        quill::compute::QuillBinaryKind::VMProgram, mFunctions, 44, 37, mPlatform,
                                        io_rOutput);
@@ -145,7 +147,8 @@ public:
     std::unique_ptr<core::TypeTable> mTypes;
     core::Type mRootType;
     backend::Repository<Function> mFunctions;
-    ClassTable mClasses;
+    std::vector<std::unique_ptr<Class>> mOwnedClasses;
+    ClassRepository mClasses;
     StringTable mJobNames;
     std::uint64_t mHeaderEnd = 0;
     bool mMemoryResolved = false;

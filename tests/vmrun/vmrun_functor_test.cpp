@@ -288,11 +288,8 @@ TEST(VMRunFunctors, PostBytecodeOptimisationKeepsTheResult) {
             .Add(MakeReturn());
         if (lOptimise) {
             lProgram.ResolveMemory();
-            std::vector<Class*> lClasses;
-            for (const auto& lClass : lProgram.mClasses)
-                lClasses.push_back(lClass.get());
             EmptyErrorReporter lReporter;
-            PostBytecodeOptimizer lOptimizer(OptimizationSettings(), lClasses, &lReporter);
+            PostBytecodeOptimizer lOptimizer(OptimizationSettings(), lProgram.mClasses, &lReporter);
             lOptimizer.Run();
             ASSERT_GT(lOptimizer.GetPassCount(), 1u); // something was folded
         }

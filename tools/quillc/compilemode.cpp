@@ -1,5 +1,6 @@
-// The compile mode: loads a library file, builds the graphs of one item with the front end,
-// validates them and optionally writes them as Graphviz files. Code generation is not wired in.
+// The compile mode: loads a library file, builds the graphs of one item with the front end, runs
+// the middle phases of a compile on them and optionally writes them as Graphviz files; for the C++
+// and LLVM IR targets it compiles the item and writes the output.
 
 #include "compilemode.h"
 #include "files.h"
@@ -14,11 +15,13 @@
 
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/libraryloader.h"
+#include "quillcompiler/compile.h"
 #include "quillcompiler/compilecontext.h"
+#include "quillcompiler/datastorage.h"
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/graphdotwriter.h"
 #include "quillcompiler/core/graph/operator.h"
-#include "quillcompiler/core/graph/validation.h"
+#include "quillcompiler/core/transform/middlephases.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/exceptions.h"
@@ -155,6 +158,71 @@ bool WriteDotFiles(const std::string& in_rDirectory, const std::vector<core::HGr
     return true;
 }
 
+// The platform code of a --platform name (one of PlatformNames()).
+std::uint32_t PlatformCode(const std::string& in_rName) {
+    for (std::uint32_t lCode = 1; lCode <= kLastPlatformCode; ++lCode)
+        if (in_rName == quill::compiler::GetPlatformName(lCode))
+            return lCode;
+    return 2;
+}
+
+// The target language of a --target name (one of TargetNames()).
+quill::compiler::TargetLanguage::Enum LanguageOf(const CompileRequest& in_rRequest) {
+    if (in_rRequest.mTarget == "cpp")
+        return quill::compiler::TargetLanguage::Cpp;
+    if (in_rRequest.mTarget == "llvm")
+        return quill::compiler::TargetLanguage::LlvmIR;
+    return quill::compiler::TargetLanguage::QuillVM;
+}
+
+// With an output path, compiles the item for the target through the compiler's entry point and
+// writes the output (text header and program) there; false after a reported failure.
+bool WriteTargetOutput(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLibrary, const dm::ItemAccessor& in_rItem,
+                       ErrorReporter& io_rReporter, bool& out_rWritten) {
+    namespace qc = quill::compiler;
+    out_rWritten = false;
+    const qc::TargetLanguage::Enum lLanguage = LanguageOf(in_rRequest);
+    if (in_rRequest.mOutputPath.empty())
+        return true;
+    const qc::TargetPlatform lPlatform(Qlw::PlatformDescription{PlatformCode(in_rRequest.mPlatform)}, lLanguage);
+    qc::OptimizationSettings lSettings;
+    lSettings.SetOptimizationEnabled(in_rRequest.mOptimize);
+    qc::backend::DataStorage lStorage;
+    const QlwUID lNoUID(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (qc::Compile(in_rLibrary.GetAccessor(), in_rItem.GetItemID(), lNoUID, lNoUID, lPlatform, lSettings, lStorage,
+                    nullptr, nullptr, &io_rReporter) != 0)
+        return false;
+    std::string lError;
+    if (!WriteFileAtomically(in_rRequest.mOutputPath, lStorage.GetBuffer(0), lStorage.GetNeededSize(), lError)) {
+        Fail(kExitUsage, lError);
+        return false;
+    }
+    out_rWritten = true;
+    return true;
+}
+
+// The middle phases of a compile over the built graphs (validation first), with the Graphviz
+// files written after them when asked. 0, or the exit code of a failure.
+int RunMiddlePhasesOn(const CompileRequest& in_rRequest, const core::HGraph& in_root,
+                      const std::vector<core::HGraph>& in_rGraphs, fe::MemoryModelFrontEnd& io_rFrontEnd,
+                      StderrReporter& io_rReporter) {
+    quill::compiler::OptimizationSettings lSettings;
+    lSettings.SetOptimizationEnabled(in_rRequest.mOptimize);
+    bool lDotWritten = true;
+    core::GraphDump lDump;
+    if (!in_rRequest.mDotDirectory.empty() && in_rRequest.mDotAfterPhases)
+        lDump = [&](const core::Graph&) {
+            lDotWritten = WriteDotFiles(in_rRequest.mDotDirectory, in_rGraphs, io_rFrontEnd);
+        };
+    const quill::compiler::TargetPlatform lPlatform(Qlw::PlatformDescription{PlatformCode(in_rRequest.mPlatform)},
+                                                    LanguageOf(in_rRequest));
+    const std::int32_t lResult =
+        core::RunMiddlePhases(in_root.Get(), lPlatform, lSettings, &io_rFrontEnd, &io_rReporter, nullptr, lDump);
+    if (!lDotWritten)
+        return kExitUsage;
+    return lResult != 0 || io_rReporter.HadError() ? kExitFailed : 0;
+}
+
 int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLibrary) {
     StderrReporter lReporter;
     quill::compiler::CompileContext lContext;
@@ -179,10 +247,12 @@ int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLib
     if (!lRoot || lReporter.HadError())
         return kExitFailed;
 
-    if (!in_rRequest.mDotDirectory.empty() && !WriteDotFiles(in_rRequest.mDotDirectory, lBuilt.mGraphs, lFrontEnd))
+    if (!in_rRequest.mDotDirectory.empty() && !in_rRequest.mDotAfterPhases &&
+        !WriteDotFiles(in_rRequest.mDotDirectory, lBuilt.mGraphs, lFrontEnd))
         return kExitUsage;
-    if (core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter) != 0 || lReporter.HadError())
-        return kExitFailed;
+    const int lPhases = RunMiddlePhasesOn(in_rRequest, lRoot, lBuilt.mGraphs, lFrontEnd, lReporter);
+    if (lPhases != 0)
+        return lPhases;
 
     std::cout << "built " << lBuilt.mGraphs.size() << " graph(s) for " << in_rRequest.mItemName << ":\n";
     for (const core::HGraph& lGraph : lBuilt.mGraphs) {
@@ -190,9 +260,15 @@ int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLib
         std::cout << "  " << lFrontEnd.DisplayNameForMessage(lGraph->GetName()) << ": " << lCounts.mData << " data, "
                   << lCounts.mOperators << " operators\n";
     }
-    std::cout << "note: code generation for --target " << in_rRequest.mTarget << " --platform "
-              << in_rRequest.mPlatform << " is not available yet; nothing was written"
-              << (in_rRequest.mOutputPath.empty() ? "" : " to " + in_rRequest.mOutputPath) << '\n';
+    std::cout << "middle phases done, graph optimisation " << (in_rRequest.mOptimize ? "on" : "off") << '\n';
+    bool lWritten = false;
+    if (!WriteTargetOutput(in_rRequest, in_rLibrary, lItem, lReporter, lWritten))
+        return kExitFailed;
+    if (lWritten) {
+        std::cout << "wrote " << in_rRequest.mOutputPath << '\n';
+        return 0;
+    }
+    std::cout << "no output file given (-o): nothing was written\n";
     return 0;
 }
 

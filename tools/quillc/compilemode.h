@@ -24,6 +24,10 @@ struct CompileRequest {
     std::string mOutputPath;
     // Empty: no Graphviz files.
     std::string mDotDirectory;
+    // The Graphviz files show the graphs after the middle phases instead of as built.
+    bool mDotAfterPhases = false;
+    // Graph optimisation, or else simplification, in the middle phases.
+    bool mOptimize = true;
 };
 
 // The values --kind, --target and --platform accept.
@@ -31,8 +35,8 @@ std::vector<std::string> ItemKindNames();
 std::vector<std::string> TargetNames();
 std::vector<std::string> PlatformNames();
 
-// Builds and validates the graphs of one library item; returns the process exit code. The output
-// path is checked before anything is built.
+// Builds the graphs of one library item and runs the middle phases of a compile on them; returns
+// the process exit code. The output path is checked before anything is built.
 int RunCompile(const CompileRequest& in_rRequest);
 
 // A file-name stem made of [A-Za-z0-9_-] only: every other character becomes "_", and the result

@@ -25,11 +25,10 @@ using quillc::kExitFailed;
 using quillc::kExitUsage;
 
 constexpr char kDescription[] =
-    "quillc: builds the graphs of a library item, or works on the outputs of the Quill compiler.\n"
-    "  quillc LIBRARY.json ITEM [options]   build and validate the graphs of ITEM\n"
-    "  quillc --disassemble FILE            disassemble a compiled VM output\n"
-    "Code generation is not available yet: --target, --platform and -o are checked, but no\n"
-    "output is written.";
+    "quillc: compiles a library item, or works on the outputs of the Quill compiler.\n"
+    "  quillc LIBRARY.json ITEM [options]   build the graphs of ITEM and run the middle phases;\n"
+    "                                       with -o, compile it for --target and write the output\n"
+    "  quillc --disassemble FILE            print a compiled output (VM code, C++ source, LLVM IR)";
 
 constexpr char kExitCodes[] =
     "Exit codes: 0 done; 1 the compile reported an error, or the file is not a compiled VM program;\n"
@@ -39,6 +38,7 @@ constexpr char kExitCodes[] =
 struct CommandLine {
     quillc::CompileRequest mCompile;
     std::string mDisassemble;
+    bool mNoOptimize = false;
     std::vector<CLI::Option*> mCompileOptions;
     CLI::Option* mItemOption = nullptr;
     CLI::Option* mDisassembleOption = nullptr;
@@ -76,11 +76,15 @@ void AddCompileOptions(CLI::App& io_rApp, CommandLine& io_rLine) {
     io_rLine.mCompileOptions.push_back(
         io_rApp.add_option("--dot", lRequest.mDotDirectory, "Write one Graphviz file per built graph into DIR")
             ->type_name("DIR"));
+    io_rLine.mCompileOptions.push_back(io_rApp.add_flag(
+        "--no-optimize", io_rLine.mNoOptimize, "Simplify the graphs instead of optimising them (graph optimisation off)"));
+    io_rLine.mCompileOptions.push_back(io_rApp.add_flag("--dot-after-phases", lRequest.mDotAfterPhases,
+                                                        "With --dot: write the graphs after the middle phases"));
 }
 
 void AddDisassembleOption(CLI::App& io_rApp, CommandLine& io_rLine) {
     io_rLine.mDisassembleOption =
-        io_rApp.add_option("--disassemble", io_rLine.mDisassemble, "Print the disassembly of a compiled VM output file")
+        io_rApp.add_option("--disassemble", io_rLine.mDisassemble, "Print a compiled output: VM disassembly, C++ source or LLVM IR")
             ->type_name("FILE");
 }
 
@@ -100,7 +104,9 @@ int RunMode(const CommandLine& in_rLine) {
         return UsageError("nothing to do: give LIBRARY.json and ITEM, or --disassemble FILE");
     if (!*in_rLine.mItemOption)
         return UsageError("give both LIBRARY.json and ITEM");
-    return quillc::RunCompile(in_rLine.mCompile);
+    quillc::CompileRequest lRequest = in_rLine.mCompile;
+    lRequest.mOptimize = !in_rLine.mNoOptimize;
+    return quillc::RunCompile(lRequest);
 }
 
 int RunMain(int argc, char** argv) {

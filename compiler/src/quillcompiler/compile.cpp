@@ -9,6 +9,7 @@
 #include "quillcompiler/compilecontext.h"
 #include "quillcompiler/compilephases.h"
 #include "quillcompiler/core/graph/graph.h"
+#include "quillcompiler/core/transform/middlephases.h"
 #include "quillcompiler/core/values/typetable.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/exceptions.h"
@@ -96,39 +97,14 @@ std::int32_t RunCompileGraph(core::Graph* in_pRoot, const dm::ItemLibraryAccesso
     bool lNoCancel = false;
     bool* lCancel = in_pCancel != nullptr ? in_pCancel : &lNoCancel;
 
-    if (in_rPhases.mFindCompoundCycle(in_pRoot)) {
-        io_rReporter.Report(ErrorReporter::ELevel_Error, "Cycle detected: A compound is including itself.");
-        return -1;
-    }
-    if (const std::int32_t lResult = in_rPhases.mValidate(in_pRoot, in_pFrontEnd, &io_rReporter); lResult < 0)
-        return lResult;
-    if (const std::int32_t lResult =
-            in_rPhases.mPrecondition(in_pRoot, lPlatform, in_rSettings, in_pFrontEnd, lCancel, &io_rReporter);
+    const core::MiddlePhases lMiddle{in_rPhases.mFindCompoundCycle,  in_rPhases.mValidate,
+                                     in_rPhases.mPrecondition,       in_rPhases.mOptimizeParameters,
+                                     in_rPhases.mOptimizeGraph,      in_rPhases.mSimplifyGraphs,
+                                     in_rPhases.mReplaceSerializeExecuteSolve};
+    if (const std::int32_t lResult = core::RunMiddlePhases(in_pRoot, lPlatform, in_rSettings, in_pFrontEnd,
+                                                           &io_rReporter, lCancel, {}, lMiddle);
         lResult < 0)
         return lResult;
-    if (IsSet(lCancel))
-        return -1;
-    if (lLanguage == TargetLanguage::QuillVM) {
-        if (const std::int32_t lResult = in_rPhases.mOptimizeParameters(in_pRoot, in_pFrontEnd, &io_rReporter);
-            lResult < 0)
-            return lResult;
-    }
-    if (IsSet(lCancel))
-        return -1;
-    if (in_rSettings.GetOptimizationEnabled()) {
-        if (const std::int32_t lResult = in_rPhases.mOptimizeGraph(in_pRoot, lPlatform, in_rSettings, in_pFrontEnd);
-            lResult < 0)
-            return lResult;
-    } else {
-        if (const std::int32_t lResult = in_rPhases.mSimplifyGraphs(in_pRoot); lResult < 0)
-            return lResult;
-        if (const std::int32_t lResult = in_rPhases.mReplaceSerializeExecuteSolve(in_pRoot); lResult < 0)
-            return lResult;
-    }
-    if (in_rPhases.mValidate(in_pRoot, nullptr, nullptr) != 0)
-        throw std::runtime_error("in_pRootGraph->ValidateRecursivelyAllDataInitialized( NULL, NULL ) == Success");
-    if (IsSet(lCancel))
-        return -1;
 
     BackendRequest lRequest;
     lRequest.mRoot = in_pRoot;

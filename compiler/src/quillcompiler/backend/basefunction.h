@@ -19,7 +19,12 @@ enum TFUNC : std::uint32_t {
     FUNCTION_TYPE_TERM = 3,
 };
 
-// Register kinds from this one on hold the parameters of a function, one kind per parameter.
+// Register kinds the generator framework declares data in; a backend maps them to its own
+// memory. From kFirstParameterRegisterKind on, one kind per parameter of the function.
+inline constexpr std::uint32_t kDebugRegisterKind = 3;
+inline constexpr std::uint32_t kStaticRegisterKind = 4;
+inline constexpr std::uint32_t kWeaklyConstantRegisterKind = 5;
+inline constexpr std::uint32_t kTemporaryRegisterKind = 6;
 inline constexpr std::uint64_t kFirstParameterRegisterKind = 8;
 
 // What both backends' generated functions share: the name, the function type, the byte size of

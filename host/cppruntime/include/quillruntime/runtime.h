@@ -55,6 +55,42 @@ private:
     std::uint64_t mDirtyCounter = 0;
 };
 
+// Whether a bound graph must be evaluated again, and the version of its last evaluation.
+class newBindingTable {
+public:
+    bool ShouldReevaluate(VersionState& in_rState, bool in_bDirty, bool in_bForceDirty) const {
+        return in_bDirty || in_bForceDirty || !mEvaluated || mVersion < in_rState.GetDirtyCounter();
+    }
+    bool ShouldReevaluate(VersionState& in_rState, bool in_bDirty, const VersionNumber& in_rChildren) const {
+        return ShouldReevaluate(in_rState, in_bDirty, mVersion < in_rChildren);
+    }
+    void SetClean(VersionState& in_rState) {
+        mEvaluated = true;
+        mVersion = in_rState.GetDirtyCounter();
+    }
+    VersionNumber GetVersionNumber() const { return mVersion; }
+
+private:
+    VersionNumber mVersion;
+    bool mEvaluated = false;
+};
+
+// What a generated lambda answers: its result (numbered by the lambda, so that every lambda has
+// a type of its own), or nothing.
+template <class T, unsigned long long N>
+class LambdaReturnWrapper {
+public:
+    LambdaReturnWrapper() = default;
+    LambdaReturnWrapper(const T& in_rValue) : mValue(in_rValue) {}
+    operator const T&() const { return mValue; }
+
+private:
+    T mValue{};
+};
+
+template <unsigned long long N>
+class LambdaVoidWrapper {};
+
 // Base of every generated evaluation cluster.
 class BaseCluster {
 public:

@@ -11,6 +11,11 @@ Function::Function(core::DataID in_name, TFUNC in_eType, CompoundClass* in_pOwne
 
 Function::~Function() = default;
 
+void Function::SetOwner(CompoundClass* in_pOwner) {
+    mOwner = in_pOwner;
+    SetParent(in_pOwner);
+}
+
 void Function::Append(const core::DataID& in_rKey, const CppInstruction& in_rInstruction) {
     mInstructions.Add(in_rKey, in_rInstruction).mIndent = mDepth;
 }
@@ -46,6 +51,12 @@ CompoundClass::CompoundClass(const core::DataID& in_rName, bool in_bIsCluster)
 
 CompoundClass::CompoundClass(const core::DataID& in_rName, const TargetPlatform&, std::uint64_t)
     : CompoundClass(in_rName, true) {}
+
+Function* CompoundClass::AddFunction(std::unique_ptr<Function> in_pFunction) {
+    if (in_pFunction)
+        in_pFunction->SetOwner(this);
+    return BaseCompoundClass<Function>::AddFunction(std::move(in_pFunction));
+}
 
 std::string CompoundClass::GetName(CNameResolver* in_pResolver) const {
     if (HasName())

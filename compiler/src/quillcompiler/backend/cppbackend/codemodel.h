@@ -47,6 +47,8 @@ class Function : public BaseFunction<CInstructionTable>, public BracketObject, p
 public:
     // The owner is also the function's parent scope.
     Function(core::DataID in_name, TFUNC in_eType, CompoundClass* in_pOwner);
+    // The framework's form: the owner is set when a class takes the function (AddFunction).
+    Function(core::DataID in_name, TFUNC in_eType) : Function(std::move(in_name), in_eType, nullptr) {}
     ~Function() override;
 
     void Write(CNameResolver* in_pResolver, std::string& io_rOutput, std::uint64_t in_indent) const override;
@@ -60,6 +62,7 @@ public:
     void AddParameterSize(std::uint64_t in_size);
 
     CompoundClass* GetOwner() const { return mOwner; }
+    void SetOwner(CompoundClass* in_pOwner);
 
     CompoundClass* mOwner;
     std::unique_ptr<FunctionHeaderInstruction> mHeader;
@@ -84,6 +87,8 @@ public:
     void Write(CNameResolver* in_pResolver, std::string& io_rOutput, std::uint64_t in_indent) const override;
 
     using BaseCompoundClass<Function>::GetName;
+    // Takes the function as the base does, and becomes its owner and enclosing scope.
+    Function* AddFunction(std::unique_ptr<Function> in_pFunction);
     // The explicit name, or the identifier of the class's DataID (through the resolver, which
     // may be null for a class with an explicit name).
     std::string GetName(CNameResolver* in_pResolver) const;

@@ -17,6 +17,10 @@ public:
     const VariableScope* GetParent() const { return mParent; }
     const core::DataID& GetScopeID() const { return mScopeID; }
 
+protected:
+    // A function made before its class knew it joins the class's scope when the class takes it.
+    void SetParent(const VariableScope* in_pParent) { mParent = in_pParent; }
+
 private:
     const VariableScope* mParent;
     core::DataID mScopeID;

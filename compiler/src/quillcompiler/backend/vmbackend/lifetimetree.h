@@ -21,9 +21,13 @@ struct SLifetime {
 class CLifetimeTree {
 public:
     using ByteSet = IntervalSet<std::uint64_t>;
+    using PlacedBytes = GrowingIntervalSet<std::uint64_t>;
 
     // in_timeRange: T, every lifetime must lie inside [0, T). in_base: the lowest byte to use.
-    CLifetimeTree(std::uint64_t in_timeRange, std::uint64_t in_base);
+    // Every block placed is at least in_minSize bytes long and at least in_minAlignment aligned:
+    // bytes no such block fits in count as taken, which changes no placement.
+    CLifetimeTree(std::uint64_t in_timeRange, std::uint64_t in_base, std::uint64_t in_minAlignment = 1,
+                  std::uint64_t in_minSize = 0);
     ~CLifetimeTree();
 
     CLifetimeTree(const CLifetimeTree&) = delete;
@@ -39,21 +43,26 @@ public:
 
 private:
     struct Node {
-        ByteSet mLocalBlocks;
-        ByteSet mSubtreeUnion;
+        Node(std::uint64_t in_alignment, std::uint64_t in_minSize)
+            : mLocalBlocks(in_alignment, in_minSize), mSubtreeUnion(in_alignment, in_minSize) {}
+        PlacedBytes mLocalBlocks;
+        PlacedBytes mSubtreeUnion;
         std::unique_ptr<Node> mLeft;
         std::unique_ptr<Node> mRight;
     };
 
     void Insert(Node& io_rNode, std::uint64_t in_lo, std::uint64_t in_hi, SLifetime in_lifetime,
                 std::uint64_t in_bottom, std::uint64_t in_top);
-    // Removes from io_rFree the bytes of every block whose lifetime overlaps in_lifetime.
+    // Removes from io_rFree the bytes of every block whose lifetime overlaps in_lifetime, and the
+    // free stretches shorter than in_minLength, which no block of that size fits.
     static void Query(const Node* in_pNode, std::uint64_t in_lo, std::uint64_t in_hi, SLifetime in_lifetime,
-                      ByteSet& io_rFree);
+                      std::uint64_t in_minLength, ByteSet& io_rFree);
 
     std::uint64_t mTimeRange;
     std::uint64_t mBase;
     std::uint64_t mTop;
+    std::uint64_t mMinAlignment;
+    std::uint64_t mMinSize;
     Node mRoot;
 };
 

@@ -257,7 +257,13 @@ void MemoryCompiler::AllocateBlock(BlockID in_block, std::vector<std::uint64_t>&
                 return mBlockInfos[in_a].mLifetimeStart < mBlockInfos[in_b].mLifetimeStart;
             return in_a < in_b;
         });
-        CLifetimeTree lTree(std::bit_ceil(lLargestEnd), lBase);
+        std::uint64_t lMinAlignment = io_rAlignments[lWithLifetime.front()];
+        std::uint64_t lMinSize = io_rSizes[lWithLifetime.front()];
+        for (const BlockID lChild : lWithLifetime) {
+            lMinAlignment = std::min(lMinAlignment, io_rAlignments[lChild]);
+            lMinSize = std::min(lMinSize, io_rSizes[lChild]);
+        }
+        CLifetimeTree lTree(std::bit_ceil(lLargestEnd), lBase, lMinAlignment, lMinSize);
         for (const BlockID lChild : lWithLifetime) {
             const SBlock& lChildBlock = mBlockInfos[lChild];
             io_rOffsets[lChild] = lTree.Place({lChildBlock.mLifetimeStart, lChildBlock.mLifetimeEnd},

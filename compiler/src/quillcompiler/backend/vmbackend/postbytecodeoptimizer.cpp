@@ -55,9 +55,9 @@ void PostBytecodeOptimizer::AllTasks::finish() {
         lTask->finish();
 }
 
-PostBytecodeOptimizer::PostBytecodeOptimizer(const OptimizationSettings& in_rSettings, std::vector<Class*> in_classes,
-                                             ErrorReporter* in_pErrorReporter)
-    : mSettings(in_rSettings), mClasses(std::move(in_classes)), mErrorReporter(in_pErrorReporter) {
+PostBytecodeOptimizer::PostBytecodeOptimizer(const OptimizationSettings& in_rSettings,
+                                             const Repository<Class>& in_rClasses, ErrorReporter* in_pErrorReporter)
+    : mSettings(in_rSettings), mClasses(in_rClasses.GetItems()), mErrorReporter(in_pErrorReporter) {
     if (std::find(mClasses.begin(), mClasses.end(), nullptr) != mClasses.end())
         throw std::invalid_argument("the post-bytecode optimiser needs classes, not null");
 }

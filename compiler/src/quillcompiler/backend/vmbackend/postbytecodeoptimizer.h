@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "quillcompiler/backend/repository.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/targetplatform.h"
 
@@ -67,8 +68,9 @@ public:
         std::vector<std::pair<ActionType, std::unique_ptr<Task>>> mTasks;
     };
 
-    // in_classes: the generator's per-graph classes in registration order.
-    PostBytecodeOptimizer(const OptimizationSettings& in_rSettings, std::vector<Class*> in_classes,
+    // in_rClasses: the generator's per-graph classes in registration order; they must outlive
+    // the optimiser.
+    PostBytecodeOptimizer(const OptimizationSettings& in_rSettings, const Repository<Class>& in_rClasses,
                           ErrorReporter* in_pErrorReporter);
     ~PostBytecodeOptimizer();
 

@@ -6,6 +6,10 @@
 namespace quill::quillvm {
 
 static_assert(Address::EParamBase == compiler::backend::kFirstParameterRegisterKind);
+static_assert(Address::EDebug == compiler::backend::kDebugRegisterKind);
+static_assert(Address::EStatic == compiler::backend::kStaticRegisterKind);
+static_assert(Address::EWeaklyConstant == compiler::backend::kWeaklyConstantRegisterKind);
+static_assert(Address::ETemporary == compiler::backend::kTemporaryRegisterKind);
 
 std::string FormatRegisterKind(std::uint32_t in_register) {
     static constexpr char kLetters[] = "ucvdskt";

@@ -86,7 +86,7 @@ void StoreWord(std::uint8_t* out_pBytes, std::uint32_t in_value, bool in_bigEndi
 
 } // namespace
 
-VMBinaryBuilder::VMBinaryBuilder(const Repository<Function>& in_rFunctions, const ClassTable& in_rClasses,
+VMBinaryBuilder::VMBinaryBuilder(const Repository<Function>& in_rFunctions, const ClassRepository& in_rClasses,
                                  const StringTable& in_rJobNames, const TargetPlatform& in_rPlatform,
                                  VMProgramDatabase* io_pDatabase)
     : mFunctions(in_rFunctions), mClasses(in_rClasses), mJobNames(in_rJobNames), mDatabase(io_pDatabase),
@@ -109,7 +109,7 @@ std::uint64_t WriteNamesSection(const StringTable& in_rJobNames, DataStorage& io
 
 void VMBinaryBuilder::WriteConstantSection(PlatformBinaryWriter& io_rWriter) {
     std::map<ConstantKey, Address> lWritten;
-    for (const std::unique_ptr<Class>& lClass : mClasses) {
+    for (const Class* lClass : mClasses.GetItems()) {
         Check(io_rWriter.WriteAlignmentPadding(pf::kSectionAlignment, pf::kClassConstantsFill),
               "Cannot pad the constant section");
         const MemoryCompiler& lMemory = lClass->GetMemoryCompiler();
@@ -208,13 +208,7 @@ bool VMBinaryBuilder::Build(const core::DataID& in_rRootGraph, const QlwUID& in_
                             const QlwUID& /*in_rSecondUID*/, DataStorage& io_rOutput, const core::Type& in_rRootType) {
     const bool lBigEndian = IsBigEndianPlatform(mPlatform.mPlatform.mCode);
 
-    const Class* lRootClass = nullptr;
-    for (const std::unique_ptr<Class>& lClass : mClasses) {
-        if (lClass->GetName() == in_rRootGraph) {
-            lRootClass = lClass.get();
-            break;
-        }
-    }
+    const Class* lRootClass = mClasses.FindItem(in_rRootGraph);
     if (lRootClass == nullptr)
         return false;
     const Function* lInit = lRootClass->FindFunction(in_rRootGraph + core::sharedstring(GetInitFunctionName(false)));

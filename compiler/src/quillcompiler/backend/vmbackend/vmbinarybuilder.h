@@ -22,8 +22,6 @@ namespace quill::compiler::backend::vmbackend {
 
 class PlatformBinaryWriter;
 
-// The classes of a program, one per graph, in registration order.
-using ClassTable = std::vector<std::unique_ptr<Class>>;
 // The code region {address, size} of every function, by its index in the function repository.
 using FunctionTable = std::vector<quillvm::SDataReq>;
 
@@ -37,7 +35,7 @@ class VMBinaryBuilder {
 public:
     // Clears the database (VMProgramDatabase::Clear) when one is given. The tables must outlive
     // the builder.
-    VMBinaryBuilder(const Repository<Function>& in_rFunctions, const ClassTable& in_rClasses,
+    VMBinaryBuilder(const Repository<Function>& in_rFunctions, const ClassRepository& in_rClasses,
                     const StringTable& in_rJobNames, const TargetPlatform& in_rPlatform,
                     VMProgramDatabase* io_pDatabase);
 
@@ -56,7 +54,7 @@ private:
     void LinkFunction(Function& io_rFunction, const FunctionTable& in_rFunctionTable) const;
 
     const Repository<Function>& mFunctions;
-    const ClassTable& mClasses;
+    const ClassRepository& mClasses;
     const StringTable& mJobNames;
     VMProgramDatabase* mDatabase;
     TargetPlatform mPlatform;

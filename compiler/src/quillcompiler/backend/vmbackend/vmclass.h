@@ -41,4 +41,9 @@ private:
     MemoryCompiler mMemoryCompiler;
 };
 
+// The classes of a program, one per graph, in registration order (callees first): the form the
+// bytecode generator hands to the post-bytecode optimiser and the binary builder. It does not own
+// the classes.
+using ClassRepository = Repository<Class>;
+
 } // namespace quill::compiler::backend::vmbackend

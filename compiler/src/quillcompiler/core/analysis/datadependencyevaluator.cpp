@@ -72,9 +72,15 @@ int CDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap
         AssignOver(lPayload.mMask, lParameter->GetExternalReadMask(lScratch),
                    {nullptr, TypePath::kRootPath, EDataVariability_Variable});
     }
+    CollectStateWrittenOnEveryEvaluation(in_pGraph);
     const int lResult = EvaluateUnder(in_pGraph, &in_rConditions, lParameters);
+    mStateWrittenOnEveryEvaluation.clear();
     if (lResult < 0)
         return lResult;
+    // What the graph leaves in its parameters, for the caller to read back.
+    for (std::size_t lIndex = 0; lIndex < lParameters.size(); ++lIndex)
+        if (lParameters[lIndex].mMask.size() != 0)
+            mPortDependencies[in_pGraph->GetParameters()[lIndex]] = lParameters[lIndex].mMask;
     mPortFinger.Reset();
     for (auto lEntry = mPortDependencies.begin(); lEntry != mPortDependencies.end();) {
         lEntry->second.Simplify();
@@ -89,7 +95,9 @@ int CDependencyEvaluator::Evaluate(Graph* in_pGraph, const ExecutionConditionMap
 }
 
 void CDependencyEvaluator::InitData(Data* in_pData, DataDependencyMask& io_rPayload) {
-    io_rPayload.SetWhole({nullptr, TypePath::kRootPath, EDataVariability_Variable});
+    // Member data start with what the previous evaluation left in them; other data with nothing.
+    io_rPayload.SetWhole(
+        {in_pData->IsMemberData() ? in_pData : nullptr, TypePath::kRootPath, EDataVariability_Variable});
     Mask lScratch;
     if (in_pData->GetExternalWriteLevel() != EAccessLevel_None)
         AssignOver(io_rPayload, in_pData->GetExternalWriteMask(lScratch),
@@ -98,8 +106,6 @@ void CDependencyEvaluator::InitData(Data* in_pData, DataDependencyMask& io_rPayl
     if (in_pData->GetThirdAccessLevel() != EAccessLevel_None)
         AssignOver(io_rPayload, in_pData->GetThirdAccessMask(lScratch),
                    {in_pData, TypePath::kRootPath, EDataVariability_Constant});
-    if (in_pData->IsMemberData())
-        mPortFinger.At(mPortDependencies, in_pData) = io_rPayload;
 }
 
 bool CDependencyEvaluator::UpdateData(Data* in_pData, DataDependencyMask& io_rPayload) {
@@ -130,7 +136,57 @@ bool CDependencyEvaluator::EvaluateOperator(Operator* in_pOperator, Payloads& io
     const std::uint32_t lLevel =
         IsA<CopyOperator>(in_pOperator) ? EvaluateCopy(io_rPayloads) : EvaluateComputation(in_pOperator, io_rPayloads);
     mOperatorFinger.At(mOperatorLevels, in_pOperator) = lLevel;
+    if (mExecutionLevel == EExecutionLevel_InitOnly)
+        MarkStateWrittenAtInitialisation(in_pOperator, io_rPayloads);
     return true;
+}
+
+void CDependencyEvaluator::CollectStateWrittenOnEveryEvaluation(const Graph* in_pGraph) {
+    mStateWrittenOnEveryEvaluation.clear();
+    for (const auto& lEntry : in_pGraph->GetContainedData()) {
+        const Data* lData = lEntry.second;
+        if (!lData->IsMemberData() || IsA<ParameterData>(lData))
+            continue;
+        Mask lWritten(lData->GetType());
+        for (const Connector* lConnector : *lData) {
+            const auto* lDataEnd = static_cast<const DataConnector*>(lConnector);
+            const OperatorPort* lPort = lDataEnd->GetOperatorPort();
+            if (lPort != nullptr && lPort->GetWriteLevel() != EAccessLevel_None && lPort->GetOperator() != nullptr &&
+                !lPort->GetOperator()->IsInitOnly() && !lPort->GetOperator()->IsTermOnly())
+                lWritten.Merge(Connector::GetWritePortion(lDataEnd));
+        }
+        if (!lWritten.empty())
+            mStateWrittenOnEveryEvaluation.emplace(lData, std::move(lWritten));
+    }
+}
+
+void CDependencyEvaluator::MarkStateWrittenAtInitialisation(const Operator* in_pOperator, Payloads& io_rPayloads) {
+    const Operator::Ports& lPorts = in_pOperator->GetPorts();
+    for (std::size_t lIndex = 0; lIndex < lPorts.size(); ++lIndex) {
+        const OperatorPort* lPort = lPorts[lIndex];
+        if (lPort->GetWriteLevel() == EAccessLevel_None)
+            continue;
+        DataDependencyMask& lPayload = io_rPayloads[lIndex].mMask;
+        for (const Connector* lConnector : *lPort) {
+            const Data* lData = static_cast<const OperatorConnector*>(lConnector)->GetData();
+            const auto lState = mStateWrittenOnEveryEvaluation.find(lData);
+            if (lState == mStateWrittenOnEveryEvaluation.end())
+                continue;
+            // The parts that later evaluations write again, seen from the port.
+            Mask lRewritten(lPort->GetType());
+            lRewritten.CopySubMask(lState->second, lConnector->GetOppositeConnector()->GetPath(), lConnector->GetPath());
+            for (const auto& lPath : lRewritten) {
+                SplitAt(lPayload, lPath.first);
+                for (auto lEntry = lPayload.Find(lPath.first); lEntry != lPayload.end(); ++lEntry) {
+                    const ETypePathRelation lRelation = lEntry->first.Compare(lPath.first);
+                    if (lRelation != ETypePathRelation_Equal && lRelation != ETypePathRelation_Inside)
+                        break;
+                    lEntry->second.mLevel = EDataVariability_Variable;
+                }
+            }
+            io_rPayloads[lIndex].mChanged = true;
+        }
+    }
 }
 
 std::uint32_t CDependencyEvaluator::EvaluateCopy(Payloads& io_rPayloads) {

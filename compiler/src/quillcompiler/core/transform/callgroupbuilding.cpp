@@ -17,8 +17,10 @@
 #include "quillcompiler/core/graph/evalfunctoroperator.h"
 #include "quillcompiler/core/graph/getresourceoperator.h"
 #include "quillcompiler/core/graph/graph.h"
+#include "quillcompiler/core/transform/graphediting.h"
 #include "quillcompiler/core/transform/preconditioner.h"
 #include "quillcompiler/core/values/functortype.h"
+#include "quillcompiler/core/values/mapfinger.h"
 #include "quillcompiler/exceptions.h"
 
 namespace quill::compiler::core {
@@ -93,17 +95,17 @@ void CutCopy(Graph* in_pRoot, Operator* in_pCopy, const CallGroupsMask& in_rLayo
         lRead->GetData()->InsertConnectorAfter(lRead->GetPosition(), lReadEnd, lRead->GetPath() + lPath);
         lWrite->GetData()->InsertConnectorAfter(lWrite->GetPosition(), lWriteEnd, lWrite->GetPath() + lPath);
         if (TryForwardConnections(*in_pRoot, lReadEnd, lWriteEnd)) {
-            lSlice->DisconnectAll();
-            in_pRoot->RemoveContainedData(lSlice);
-            delete lSlice;
+            DeleteOperator(*in_pRoot, lSlice);
         } else {
             lGroup->AddOperator(lSlice);
         }
     }
 }
 
+// in_rParameterGroups: the groups whose parameter port is one of the evaluation's, in group order.
 void CutEvalFunctor(Graph* in_pRoot, Operator* in_pEval, const CallGroupsMask& in_rLayout,
-                    const ResourceDependencyResult& in_rResources, OperatorMask& io_rSlices) {
+                    const ResourceDependencyResult& in_rResources, const std::vector<CallGroup*>& in_rParameterGroups,
+                    OperatorMask& io_rSlices) {
     if (!HasOneConnection(in_pEval, kEvalFunctor) || !HasOneConnection(in_pEval, kEvalOutput))
         throw std::runtime_error(
             "pEvalFunctor->GetFunctorPort()->size() == 1 && pEvalFunctor->GetOutputPort()->size() == 1");
@@ -148,11 +150,13 @@ void CutEvalFunctor(Graph* in_pRoot, Operator* in_pEval, const CallGroupsMask& i
         io_rSlices.Add(lPath, lSlice);
         lGroup->AddOperator(lSlice);
 
-        // The parameter groups of the cut operator's arguments follow the slice that has them.
+        // The parameter groups of the cut operator's arguments under this group follow the slice
+        // that has their port.
         std::set<std::string> lMet;
-        for (CallGroup* lChild : lGroup->GetChildrenGroups()) {
+        for (CallGroup* lChild : in_rParameterGroups) {
             OperatorPort* lParamPort = lChild->GetParamPort();
-            if (lParamPort == nullptr || lParamPort->GetOperator() != in_pEval || !lMet.insert(lParamPort->GetName()).second)
+            if (lParamPort->GetOperator() != in_pEval || !lChild->GetParentGroups().Contains(lGroup) ||
+                !lMet.insert(lParamPort->GetName()).second)
                 continue;
             const auto lSlicePort = FindByName(lSlice->GetPorts(), lParamPort->GetName());
             if (lSlicePort != lSlice->GetPorts().end())
@@ -250,8 +254,9 @@ int Preconditioner::BuildCallGroups(Graph* in_pRoot, ResourceDependencyResult& i
     CallGroupGraph& lGroups = io_rPulls.mCallGroupGraph;
     lGroups.BuildOperatorIndex();
     // The parameter groups of the operators to cut: their ports must follow a slice.
-    std::map<const Operator*, std::vector<const CallGroup*>, OperatorNameLess> lParameterGroups;
-    for (const CallGroup* lGroup : lGroups.GetAllGroups())
+    std::map<const Operator*, std::vector<CallGroup*>, OperatorNameLess> lParameterGroups;
+    const std::vector<CallGroup*> lNone;
+    for (CallGroup* lGroup : lGroups.GetAllGroups())
         if (const OperatorPort* lPort = lGroup->GetParamPort();
             lPort != nullptr && io_rPulls.mOperatorsToSplit.count(lPort->GetOperator()) != 0)
             lParameterGroups[lPort->GetOperator()].push_back(lGroup);
@@ -261,8 +266,11 @@ int Preconditioner::BuildCallGroups(Graph* in_pRoot, ResourceDependencyResult& i
         lSlices.ResetToType(lLayout.GetType());
         if (IsA<CopyOperator>(lOperator))
             CutCopy(in_pRoot, lOperator, lLayout);
-        else if (IsA<EvalFunctorOperator>(lOperator))
-            CutEvalFunctor(in_pRoot, lOperator, lLayout, io_rResources, lSlices);
+        else if (IsA<EvalFunctorOperator>(lOperator)) {
+            const auto lOwned = lParameterGroups.find(lOperator);
+            CutEvalFunctor(in_pRoot, lOperator, lLayout, io_rResources,
+                           lOwned != lParameterGroups.end() ? lOwned->second : lNone, lSlices);
+        }
         else if (IsA<IfOperator>(lOperator))
             CutIf(in_pRoot, lOperator, lLayout, lSlices);
         else if (auto* lSwitch = AsA<SwitchOperator>(lOperator))
@@ -285,7 +293,7 @@ int Preconditioner::BuildCallGroups(Graph* in_pRoot, ResourceDependencyResult& i
                                         lGroup->GetDataID());
             lParameterGroups.erase(lOwned);
         }
-        DeleteOperator(lOperator);
+        ForgetAndDeleteOperator(lOperator);
     }
     lGroups.ClearOperatorIndex();
     io_rPulls.mOperatorsToSplit.clear();
@@ -297,15 +305,18 @@ void Preconditioner::PruneCallGroups() {
         throw std::runtime_error("m_pCurrentCallGroupGraph != NULL");
     Graph* lRoot = mRootGraph;
     std::vector<Operator*> lSetAside;
+    // The walk and the map of the groups' operators are both in DataID order.
+    const CallGroupGraph::CallGroupMap& lGroupOf = mCallGroupGraph->GetCallGroupMap();
+    MapFindFinger<CallGroupGraph::CallGroupMap> lFinger;
     for (auto lEntry = lRoot->GetContainedData().begin(); lEntry != lRoot->GetContainedData().end();) {
         auto* lOperator = AsA<Operator>(lEntry->second);
         ++lEntry;
-        if (lOperator == nullptr || mCallGroupGraph->GetGroupOfOperator(lOperator) != nullptr)
+        if (lOperator == nullptr || lFinger.Find(lGroupOf, lOperator) != lGroupOf.end())
             continue;
         if (IsA<CallSolverOperator>(lOperator) && lOperator->IsTermOnly())
             lSetAside.push_back(lOperator);
         else
-            DeleteOperator(lOperator);
+            ForgetAndDeleteOperator(lOperator);
     }
 
     // A termination call stays while a port other than its own writes its datum. The writing
@@ -347,7 +358,7 @@ void Preconditioner::PruneCallGroups() {
             continue;
         lAlive.erase(lCall);
         const bool lWasWriter = lWatch != nullptr && lWatch->mWriters.erase(lPort) != 0;
-        DeleteOperator(lCall);
+        ForgetAndDeleteOperator(lCall);
         if (!lWasWriter)
             continue;
         if (lWatch->mWriters.empty() && !lWatch->mAllReleased) {

@@ -12,6 +12,7 @@
 #include "quillcompiler/core/graph/operatorportkinds.h"
 #include "quillcompiler/core/graph/simdscopeconverter.h"
 #include "quillcompiler/core/graph/solverdescription.h"
+#include "quillcompiler/core/transform/graphediting.h"
 #include "quillcompiler/core/transform/preconditioner.h"
 #include "quillcompiler/core/values/functortype.h"
 #include "quillcompiler/exceptions.h"
@@ -90,13 +91,7 @@ void ConnectAppended(OperatorPort* in_pPort, Data* in_pData, const TypePath& in_
     Connection::Connect(new Connection(), in_pPort, in_pData, in_rPath);
 }
 
-void Retire(Operator* in_pConverter) {
-    in_pConverter->DisconnectAll();
-    in_pConverter->Port::DisconnectAll();
-    if (Graph* lGraph = in_pConverter->GetGraph())
-        lGraph->RemoveContainedData(in_pConverter);
-    delete in_pConverter;
-}
+void Retire(Operator* in_pConverter) { DeleteOperator(*in_pConverter->GetGraph(), in_pConverter); }
 
 // The resource through which the runtime names the element being worked on.
 ParameterRecordRef CurrentIterator(const SIMDContainerType& in_rContainer) {

@@ -11,6 +11,7 @@
 #include "quillcompiler/core/graph/getresourceoperator.h"
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/parameterdata.h"
+#include "quillcompiler/core/transform/graphediting.h"
 #include "quillcompiler/core/transform/preconditioner.h"
 
 namespace quill::compiler::core {
@@ -48,11 +49,8 @@ void Preconditioner::CreateParameterFetches(Graph* in_pRoot, CallGroup* in_pRoot
                                    lWriteEnd);
             rParameter->AppendConnector(lReadEnd, lPortPath);
             lTarget->GetData()->InsertConnectorAfter(lTarget->GetPosition(), lWriteEnd, lTarget->GetPath());
-            if (TryForwardConnections(*in_pRoot, lReadEnd, lWriteEnd)) {
-                lCopy->DisconnectAll();
-                in_pRoot->RemoveContainedData(lCopy);
-                delete lCopy;
-            }
+            if (TryForwardConnections(*in_pRoot, lReadEnd, lWriteEnd))
+                DeleteOperator(*in_pRoot, lCopy);
         }
         in_pRootGroup->RemoveOperatorByName(lFetch);
     }

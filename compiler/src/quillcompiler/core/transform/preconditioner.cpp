@@ -13,14 +13,13 @@
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/operator.h"
 #include "quillcompiler/core/graph/simdscopeconverter.h"
+#include "quillcompiler/core/transform/graphediting.h"
+#include "quillcompiler/core/transform/graphsimplification.h"
 #include "quillcompiler/exceptions.h"
 
 namespace quill::compiler::core {
 
 namespace {
-
-// Stands in for the graph simplification until it is built.
-std::int32_t SimplifyGraphs(Graph*) { return 0; }
 
 // A scope converter left in a graph: no backend can run it.
 void RequireNoScopeConverter(Graph* in_pRoot) {
@@ -181,7 +180,7 @@ Preconditioner::CallGroupScope::~CallGroupScope() {
     mOwner.mResources = mResources;
 }
 
-void Preconditioner::DeleteOperator(Operator* in_pOperator) {
+void Preconditioner::ForgetAndDeleteOperator(Operator* in_pOperator) {
     if (mCallGroupGraph != nullptr)
         mCallGroupGraph->ForgetOperator(in_pOperator);
     if (mResources != nullptr) {
@@ -190,11 +189,7 @@ void Preconditioner::DeleteOperator(Operator* in_pOperator) {
             mResources->mPortResourceDependencies.erase(lPort);
         mResources->mOperatorResourceDependencies.erase(in_pOperator);
     }
-    in_pOperator->DisconnectAll();
-    in_pOperator->Port::DisconnectAll();
-    if (Graph* lGraph = in_pOperator->GetGraph())
-        lGraph->RemoveContainedData(in_pOperator);
-    delete in_pOperator;
+    DeleteOperator(*in_pOperator->GetGraph(), in_pOperator);
 }
 
 std::string Preconditioner::DisplayName(const DataID& in_rName) const {

@@ -126,7 +126,7 @@ private:
     int RunCallGroupSteps(const ExecutionConditionMap& in_rConditions, ResourceDependencyResult& io_rResources,
                           ResourceSetPool& io_rPool);
     // Takes an operator out of every map that reads its key, then deletes it.
-    void DeleteOperator(Operator* in_pOperator);
+    void ForgetAndDeleteOperator(Operator* in_pOperator);
     // The readable name of a datum for messages: the front end's, else its compiler tag.
     std::string DisplayName(const DataID& in_rName) const;
     void Observe(const char* in_pStep) const {

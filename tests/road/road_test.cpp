@@ -1,0 +1,222 @@
+// Tests of the middle phases over items built by the front end.
+// Every phase keeps the graphs well formed, the road answers as a compile would, and the graphs
+// after it are pinned as Graphviz text. After an intended change of that text, regenerate it with
+//     QUILL_UPDATE_GOLDEN=1 ./build/tests/road/test_road --gtest_filter='RoadGolden*'
+// and read the difference before committing it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quillcompiler/core/graph/graphdotwriter.h"
+#include "quillcompiler/core/transform/compoundcycle.h"
+#include "quillcompiler/core/transform/graphoptimizer.h"
+#include "quillcompiler/core/transform/graphsimplification.h"
+#include "quillcompiler/core/transform/middlephases.h"
+#include "quillcompiler/core/transform/parameteroptimizer.h"
+#include "quillcompiler/core/transform/preconditioner.h"
+#include "quillcompiler/core/transform/serializeexecutereplacement.h"
+#include "road/roadfixture.h"
+
+namespace {
+
+using namespace roadtest;
+using quill::compiler::OptimizationSettings;
+using quill::compiler::TargetPlatform;
+
+const std::filesystem::path kGoldenDirectory = std::filesystem::path(__FILE__).parent_path() / "golden";
+
+// The items of the bundled library that the road takes through without preconditioning.
+const char* const kPlainItems[] = {"Math/AddFloat",     "Math/AddInt",  "Math/LessInt",      "Physics/Integrate",
+                                   "Locals/GetSpeed", "Physics/Step", "Physics/StepTwice"};
+
+OptimizationSettings Settings(bool in_bOptimize) {
+    OptimizationSettings lSettings;
+    lSettings.SetOptimizationEnabled(in_bOptimize);
+    return lSettings;
+}
+
+std::string ReadFile(const std::filesystem::path& in_rPath) {
+    std::ifstream lFile(in_rPath, std::ios::binary);
+    std::ostringstream lText;
+    lText << lFile.rdbuf();
+    return lText.str();
+}
+
+class RoadTest : public RoadFixture {
+protected:
+    void SetUp() override { LoadFile(kExamples / "items.json"); }
+
+    // The Graphviz text of every graph of the root, bound graphs first.
+    std::string Dump(core::Graph* in_pRoot) {
+        std::ostringstream lText;
+        {
+            core::GraphDotWriter lWriter(lText, *mFrontEnd);
+            for (core::Graph* lGraph : GraphsOf(in_pRoot))
+                EXPECT_TRUE(lWriter.Write(*lGraph, mFrontEnd->DisplayNameForMessage(lGraph->GetName()), true));
+        }
+        return lText.str();
+    }
+};
+
+// Each phase in the order of a compile, with the checks after every one of them.
+TEST_F(RoadTest, EveryPhaseKeepsTheGraphsWellFormed) {
+    for (const char* lItem : kPlainItems) {
+        for (const bool lOptimize : {true, false}) {
+            SCOPED_TRACE(std::string(lItem) + (lOptimize ? " optimised" : " simplified"));
+            core::Graph* lRoot = Build(lItem).Get();
+            ASSERT_NE(lRoot, nullptr);
+            std::list<core::Graph*> lCycle;
+            EXPECT_FALSE(core::FindCompoundCycle(lRoot, lCycle));
+            ExpectWellFormed(lRoot, false);
+            ASSERT_EQ(core::ValidateRecursivelyAllDataInitialized(lRoot, mFrontEnd.get(), &mReporter), 0);
+            ASSERT_EQ(core::PreconditionGraph(lRoot, TargetPlatform(), Settings(lOptimize), mFrontEnd.get(), nullptr,
+                                              &mReporter),
+                      0);
+            ASSERT_EQ(core::OptimizeParameters(lRoot, mFrontEnd.get(), &mReporter), 0);
+            ExpectWellFormed(lRoot, false);
+            if (lOptimize) {
+                const core::GraphOptimizer lOptimizer{TargetPlatform(), Settings(true), mFrontEnd.get()};
+                ASSERT_EQ(core::OptimizeGraph(lOptimizer, lRoot), 0);
+            } else {
+                ASSERT_EQ(core::SimplifyGraphs(lRoot), 0);
+                ExpectWellFormed(lRoot, false);
+                ASSERT_EQ(core::ReplaceSerializeExecuteSolve(lRoot), 0);
+            }
+            ExpectWellFormed(lRoot, lOptimize);
+            EXPECT_TRUE(mReporter.mMessages.empty());
+        }
+    }
+}
+
+TEST_F(RoadTest, TheRoadAnswersZeroForEveryTarget) {
+    for (const char* lItem : kPlainItems) {
+        for (const auto lLanguage : {quill::compiler::TargetLanguage::QuillVM, quill::compiler::TargetLanguage::Cpp}) {
+            for (const bool lOptimize : {true, false}) {
+                SCOPED_TRACE(std::string(lItem) + " " + std::to_string(lLanguage) + (lOptimize ? " on" : " off"));
+                core::Graph* lRoot = Build(lItem).Get();
+                bool lDumped = false;
+                const TargetPlatform lPlatform(Qlw::PlatformDescription{2}, lLanguage);
+                EXPECT_EQ(core::RunMiddlePhases(lRoot, lPlatform, Settings(lOptimize), mFrontEnd.get(), &mReporter,
+                                                nullptr, [&](const core::Graph& in_rRoot) {
+                                                    lDumped = &in_rRoot == lRoot;
+                                                }),
+                          0);
+                EXPECT_TRUE(lDumped);
+                ExpectWellFormed(lRoot, lOptimize);
+            }
+        }
+    }
+    EXPECT_TRUE(mReporter.mMessages.empty());
+}
+
+// The term call of the bundled solver depends only on values known at initialisation, and still
+// runs at termination only.
+TEST_F(RoadTest, TermCallStaysTermOnly) {
+    core::Graph* lRoot = Build("Physics/Step").Get();
+    ASSERT_EQ(core::RunMiddlePhases(lRoot, TargetPlatform(), Settings(true), mFrontEnd.get(), &mReporter, nullptr), 0);
+    std::size_t lTermOnly = 0;
+    for (const auto& [lName, lData] : lRoot->GetContainedData()) {
+        const auto* lOperator = core::AsA<core::Operator>(lData);
+        if (lOperator == nullptr)
+            continue;
+        lTermOnly += lOperator->IsTermOnly() ? 1 : 0;
+        if (frontendtest::TagOf(lOperator) == "_term_") {
+            EXPECT_TRUE(lOperator->IsTermOnly());
+        }
+        if (frontendtest::TagOf(lOperator) == "_init_") {
+            EXPECT_TRUE(lOperator->IsInitOnly());
+        }
+    }
+    EXPECT_EQ(lTermOnly, 1u);
+}
+
+TEST_F(RoadTest, CycleIsReportedOnce) {
+    LoadText(R"({"items": [
+      {"kind": "compound", "name": "Inner", "inputs": [{"name": "a", "type": "Float"}],
+       "outputs": [{"name": "r", "type": "Float"}],
+       "nodes": [{"id": 10, "name": "back", "function": "Outer"}],
+       "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 10, "port": "a"}},
+                       {"id": 2, "source": {"node": 10, "port": "r"}, "target": {"node": 2, "port": "r"}}]},
+      {"kind": "compound", "name": "Outer", "inputs": [{"name": "a", "type": "Float"}],
+       "outputs": [{"name": "r", "type": "Float"}],
+       "nodes": [{"id": 10, "name": "in", "function": "Inner"}],
+       "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 10, "port": "a"}},
+                       {"id": 2, "source": {"node": 10, "port": "r"}, "target": {"node": 2, "port": "r"}}]}
+    ]})");
+    core::Graph* lRoot = Build("Outer").Get();
+    EXPECT_EQ(core::RunMiddlePhases(lRoot, TargetPlatform(), Settings(true), mFrontEnd.get(), &mReporter, nullptr), -1);
+    EXPECT_EQ(mReporter.Errors(), std::vector<std::string>{"Cycle detected: A compound is including itself."});
+}
+
+TEST_F(RoadTest, CancelledRoadAnswersMinusOne) {
+    bool lCancel = true;
+    core::Graph* lRoot = Build("Physics/StepTwice").Get();
+    const std::string lBefore = Snapshot(*lRoot);
+    EXPECT_EQ(core::RunMiddlePhases(lRoot, TargetPlatform(), Settings(true), mFrontEnd.get(), &mReporter, &lCancel),
+              -1);
+    // Cancelled after preconditioning: nothing was optimised.
+    EXPECT_EQ(Snapshot(*lRoot), lBefore);
+    EXPECT_TRUE(mReporter.mMessages.empty());
+}
+
+// A disconnected input is reported by the validation of the road, which answers its result.
+TEST_F(RoadTest, ValidationFailureIsTheRoadsAnswer) {
+    LoadText(R"({"items": [
+      {"kind": "solver", "name": "Silent", "inputs": [{"name": "a", "type": "Float"}],
+       "outputs": [{"name": "r", "type": "Float"}], "solve": ["silent|.|"]},
+      {"kind": "compound", "name": "Unfed", "inputs": [{"name": "a", "type": "Float"}],
+       "outputs": [{"name": "r", "type": "Float"}],
+       "nodes": [{"id": 10, "name": "silent", "function": "Silent"}],
+       "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 10, "port": "a"}},
+                       {"id": 2, "source": {"node": 10, "port": "r"}, "target": {"node": 2, "port": "r"}}]}
+    ]})");
+    core::Graph* lRoot = Build("Unfed").Get();
+    EXPECT_EQ(core::RunMiddlePhases(lRoot, TargetPlatform(), Settings(true), mFrontEnd.get(), &mReporter, nullptr), -1);
+    ASSERT_FALSE(mReporter.Errors().empty());
+    EXPECT_EQ(mReporter.Errors()[0].rfind("Disconnected input for port <> node ", 0), 0u);
+}
+
+class RoadGolden : public RoadTest {};
+
+// The Graphviz text after the road, the same for two builds of the same item in other memory.
+TEST_F(RoadGolden, GraphsAfterTheRoad) {
+    struct Case {
+        const char* mItem;
+        bool mOptimize;
+        const char* mFile;
+    };
+    const Case lCases[] = {
+        {"Physics/Step", true, "step_optimised.dot"},
+        {"Physics/StepTwice", true, "steptwice_optimised.dot"},
+        {"Physics/StepTwice", false, "steptwice_simplified.dot"},
+    };
+    for (const Case& lCase : lCases) {
+        SCOPED_TRACE(lCase.mFile);
+        std::string lTexts[2];
+        for (std::string& lText : lTexts) {
+            core::Graph* lRoot = Build(lCase.mItem).Get();
+            ASSERT_EQ(core::RunMiddlePhases(lRoot, TargetPlatform(), Settings(lCase.mOptimize), mFrontEnd.get(),
+                                            &mReporter, nullptr),
+                      0);
+            lText = Dump(lRoot);
+            Reload();
+        }
+        EXPECT_EQ(lTexts[0], lTexts[1]);
+        const std::filesystem::path lGolden = kGoldenDirectory / lCase.mFile;
+        const char* lUpdate = std::getenv("QUILL_UPDATE_GOLDEN");
+        if (lUpdate != nullptr && std::string(lUpdate) == "1") {
+            std::filesystem::create_directories(kGoldenDirectory);
+            std::ofstream(lGolden, std::ios::binary) << lTexts[0];
+        }
+        EXPECT_EQ(lTexts[0], ReadFile(lGolden)) << "regenerate with QUILL_UPDATE_GOLDEN=1 if the change is intended";
+    }
+}
+
+} // namespace
