@@ -124,17 +124,18 @@ protected:
 
 TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
     const QuillcRun lRun =
-        RunQuillc(Quoted(kItemsExample) + " CountUp --no-optimize --target vm --platform PS3_PPU -o " +
+        RunQuillc(Quoted(kItemsExample) + " Physics/StepTwice --no-optimize --target vm --platform PS3_PPU -o " +
                   Quoted(TemporaryPath("out")));
     EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
-    EXPECT_NE(lRun.mOut.find("Compounds{CountUp}: "), std::string::npos) << lRun.mOut;
+    EXPECT_NE(lRun.mOut.find("Compounds{Physics/StepTwice}: "), std::string::npos) << lRun.mOut;
     EXPECT_NE(lRun.mOut.find(" data, "), std::string::npos) << lRun.mOut;
     EXPECT_NE(lRun.mOut.find(" operators"), std::string::npos) << lRun.mOut;
     EXPECT_NE(lRun.mOut.find("wrote "), std::string::npos) << lRun.mOut;
     // The output is the VM program with its text header, and quillc reads it back.
     std::ifstream lOutput(TemporaryPath("out"), std::ios::binary);
     const std::string lBytes((std::istreambuf_iterator<char>(lOutput)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(lBytes.rfind("Header version: 1\nBinary name: Compounds{CountUp}\nBinary type: Quill VM\n", 0), 0u);
+    EXPECT_EQ(lBytes.rfind("Header version: 1\nBinary name: Compounds{Physics/StepTwice}\nBinary type: Quill VM\n", 0),
+              0u);
     const QuillcRun lDisassembled = RunQuillc("--disassemble " + Quoted(TemporaryPath("out")));
     EXPECT_EQ(lDisassembled.mExitCode, 0) << lDisassembled.mErr;
     EXPECT_NE(lDisassembled.mOut.find("_EVALUATE"), std::string::npos) << lDisassembled.mOut;
@@ -146,7 +147,7 @@ TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
 // a reported error (the LLVM IR tool needs the runtime's headers) and writes nothing.
 TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
     for (const char* lTarget : {"cpp", "llvm"}) {
-        const QuillcRun lRun = RunQuillc(Quoted(kItemsExample) + " CountUp --no-optimize --target " + lTarget +
+        const QuillcRun lRun = RunQuillc(Quoted(kItemsExample) + " Physics/StepTwice --no-optimize --target " + lTarget +
                                          " -o " + Quoted(TemporaryPath("out")));
         if (lRun.mExitCode == 0) {
             EXPECT_NE(lRun.mOut.find("wrote "), std::string::npos) << lRun.mOut;
@@ -160,6 +161,12 @@ TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
     }
 }
 
+// The example compounds whose root call group has child groups (conditionals, loops, controllers,
+// element-wise containers): their processing is not built yet, and the compile stops there.
+const std::set<std::string> kStopsAtChildGroups = {"CountUp", "Main",          "Containers/NegatedSampleSum",
+                                                   "Pick",    "Rig",           "HalveTenTimes",
+                                                   "Decay"};
+
 TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
     const std::vector<ExampleItem> lItems = ExampleFunctions();
     EXPECT_GE(lItems.size(), 20u);
@@ -168,6 +175,12 @@ TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
         const std::string lName = lItem.mName.substr(0, lItem.mName.find(" --kind "));
         const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lName) +
                                          lItem.mName.substr(lName.size()) + " --no-optimize");
+        if (kStopsAtChildGroups.count(lName) != 0) {
+            EXPECT_EQ(lRun.mExitCode, 1);
+            EXPECT_EQ(lRun.mErr, "error: Internal compiler error: Call group Compounds{" + lName +
+                                     "} (_root_1) has child groups to fold or bind, which this compiler does not do yet.\n");
+            continue;
+        }
         EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
         EXPECT_EQ(lRun.mOut.rfind("built ", 0), 0u) << lRun.mOut;
         EXPECT_NE(lRun.mOut.find(" graph(s) for " + lName + ":\n"), std::string::npos) << lRun.mOut;
@@ -360,7 +373,7 @@ TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {
         GTEST_SKIP() << "/usr/bin/dot is missing";
     const std::filesystem::path lDirectory = TemporaryPath("dot");
     std::filesystem::remove_all(lDirectory);
-    for (const char* lItem : {"CountUp", "Math/AddFloat"}) {
+    for (const char* lItem : {"Physics/Step", "Math/AddFloat"}) {
         const QuillcRun lRun =
             RunQuillc(Quoted(kItemsExample) + " " + lItem + " --no-optimize --dot " + Quoted(lDirectory));
         ASSERT_EQ(lRun.mExitCode, 0) << lRun.mErr;
@@ -376,7 +389,7 @@ TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {
         EXPECT_EQ(std::system(lCommand.c_str()), 0) << lName;
     }
     // Both runs wrote their graph as file 0: the folder item's name is sanitised, not a path.
-    EXPECT_TRUE(std::filesystem::exists(lDirectory / "0_Compounds_CountUp_.dot"));
+    EXPECT_TRUE(std::filesystem::exists(lDirectory / "0_Compounds_Physics_Step_.dot"));
     EXPECT_TRUE(std::filesystem::exists(lDirectory / "0_Solvers_Math_AddFloat_.dot"));
     EXPECT_EQ(lFiles, 2u);
     std::filesystem::remove_all(lDirectory);

@@ -32,7 +32,8 @@ using quill::compiler::TargetPlatform;
 
 const std::filesystem::path kGoldenDirectory = std::filesystem::path(__FILE__).parent_path() / "golden";
 
-// The items of the bundled library that the road takes through without preconditioning.
+// The items of the bundled library that the road takes through (preconditioning needs no
+// processing of child groups for them).
 const char* const kPlainItems[] = {"Math/AddFloat",     "Math/AddInt",  "Math/LessInt",      "Physics/Integrate",
                                    "Locals/GetSpeed", "Physics/Step", "Physics/StepTwice"};
 
@@ -155,14 +156,17 @@ TEST_F(RoadTest, CycleIsReportedOnce) {
     EXPECT_EQ(mReporter.Errors(), std::vector<std::string>{"Cycle detected: A compound is including itself."});
 }
 
-TEST_F(RoadTest, CancelledRoadAnswersMinusOne) {
+// The first read of the flag is preconditioning's own, after the calls are inlined and the graphs
+// simplified: its -10 is the road's answer, and nothing later runs.
+TEST_F(RoadTest, CancelledRoadAnswersTheCodeOfPreconditioning) {
     bool lCancel = true;
     core::Graph* lRoot = Build("Physics/StepTwice").Get();
-    const std::string lBefore = Snapshot(*lRoot);
     EXPECT_EQ(core::RunMiddlePhases(lRoot, TargetPlatform(), Settings(true), mFrontEnd.get(), &mReporter, &lCancel),
-              -1);
-    // Cancelled after preconditioning: nothing was optimised.
-    EXPECT_EQ(Snapshot(*lRoot), lBefore);
+              -10);
+    std::size_t lBindOperators = 0;
+    for (const auto& [lName, lData] : lRoot->GetContainedData())
+        lBindOperators += core::IsA<core::BindOperator>(lData) ? 1 : 0;
+    EXPECT_EQ(lBindOperators, 0u);
     EXPECT_TRUE(mReporter.mMessages.empty());
 }
 

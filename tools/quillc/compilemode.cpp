@@ -216,8 +216,20 @@ int RunMiddlePhasesOn(const CompileRequest& in_rRequest, const core::HGraph& in_
         };
     const quill::compiler::TargetPlatform lPlatform(Qlw::PlatformDescription{PlatformCode(in_rRequest.mPlatform)},
                                                     LanguageOf(in_rRequest));
-    const std::int32_t lResult =
-        core::RunMiddlePhases(in_root.Get(), lPlatform, lSettings, &io_rFrontEnd, &io_rReporter, nullptr, lDump);
+    std::int32_t lResult = -1;
+    // The phases' own errors, reported as the compiler's entry point reports them.
+    const auto lReport = [&](const char* in_pKind, const std::string& in_rMessage, const core::DataID& in_rNear) {
+        io_rReporter.Report(quill::compiler::ErrorReporter::ELevel_Error,
+                            in_pKind + in_rMessage +
+                                (in_rNear.IsValid() ? " near " + io_rFrontEnd.DisplayNameForMessage(in_rNear) : ""));
+    };
+    try {
+        lResult = core::RunMiddlePhases(in_root.Get(), lPlatform, lSettings, &io_rFrontEnd, &io_rReporter, nullptr, lDump);
+    } catch (const quill::compiler::CompilerError& lError) {
+        lReport("Compiler error: ", lError.GetMessage(), lError.GetDataID());
+    } catch (const quill::compiler::InternalError& lError) {
+        lReport("Internal compiler error: ", lError.GetMessage(), lError.GetDataID());
+    }
     if (!lDotWritten)
         return kExitUsage;
     return lResult != 0 || io_rReporter.HadError() ? kExitFailed : 0;
