@@ -14,7 +14,6 @@
 #include "builtitem.h"
 #include "heapcounter.h"
 #include "genlibrary.h"
-#include "heapcounter.h"
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/libraryloader.h"
 
@@ -62,10 +61,10 @@ void BM_FrontEnd(benchmark::State& io_rState) {
     std::size_t lPeak = 0;
     StepTimes lTimes;
     for (auto _ : io_rState) {
-        const std::size_t lBase = quill::bench::LiveHeapBytes();
-        quill::bench::ResetPeakHeapBytes();
+        const std::size_t lBase = gLiveBytes;
+        gPeakBytes = lBase;
         LoadBuildAndValidate(lText, lLibrary.mRootItem, lTimes);
-        lPeak = std::max(lPeak, quill::bench::PeakHeapBytes() - lBase);
+        lPeak = std::max(lPeak, gPeakBytes - lBase);
     }
     const double lCount = static_cast<double>(lLibrary.mNodeCount);
     io_rState.SetLabel(std::string(gen::ShapeName(lShape)));

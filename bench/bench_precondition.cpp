@@ -1,7 +1,7 @@
 // Cost per node of preconditioning the graphs of a generated library: chain, fan-out and nested
-// compounds of 1k, 10k and 100k nodes. Each iteration builds and validates the item's graphs
-// (not timed), pushes them out of the caches, then times preconditioning alone; the time and the peak of heap bytes that
-// preconditioning adds, per node, should stay flat. A chain of compounds that each call the one
+// compounds of 1k, 10k and 100k nodes. Each iteration builds and validates the item's graphs (not
+// timed), pushes them out of the caches, then times preconditioning alone; the time and the peak
+// of heap bytes that preconditioning adds, per node, should stay flat. A chain of compounds that each call the one
 // below twice is refused by the inlining bound; the time to the refusal is shown too.
 #include <benchmark/benchmark.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "builtitem.h"
-#include "genlibrary.h"
 #include "cacheflush.h"
+#include "genlibrary.h"
 #include "heapcounter.h"
 #include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/libraryloader.h"
@@ -36,6 +36,7 @@ void BM_Precondition(benchmark::State& io_rState) {
     const quill::compiler::TargetPlatform lPlatform;
     const quill::compiler::OptimizationSettings lSettings;
     std::size_t lPeak = 0;
+    double lSeconds = 0;
     for (auto _ : io_rState) {
         quill::bench::BuiltItem lBuilt(*lLoaded.mLibrary, lLibrary.mRootItem);
         lBuilt.Validate();
@@ -46,15 +47,17 @@ void BM_Precondition(benchmark::State& io_rState) {
         const auto lStart = std::chrono::steady_clock::now();
         const std::int32_t lResult = quill::compiler::core::PreconditionGraph(
             lBuilt.GetRoot(), lPlatform, lSettings, &lBuilt.GetFrontEnd(), &lCancel, &lBuilt.GetReporter());
-        io_rState.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count());
+        const double lElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
+        io_rState.SetIterationTime(lElapsed);
+        lSeconds += lElapsed;
         lPeak = std::max(lPeak, gPeakBytes - lBase);
         if (lResult != 0)
             throw std::runtime_error("preconditioning answered " + std::to_string(lResult));
     }
     const double lCount = static_cast<double>(lLibrary.mNodeCount);
     io_rState.SetLabel(std::string(gen::ShapeName(lShape)));
-    io_rState.counters["time_per_node"] =
-        benchmark::Counter(lCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    io_rState.counters["ns_per_node"] =
+        benchmark::Counter(lSeconds * 1e9 / (static_cast<double>(io_rState.iterations()) * lCount));
     io_rState.counters["peak_bytes_per_node"] = benchmark::Counter(static_cast<double>(lPeak) / lCount);
 }
 
