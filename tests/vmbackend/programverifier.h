@@ -286,7 +286,10 @@ private:
             lSpace = in_temporaries;
         else if (in_bRoot && mRegisterSizes.count(lAddress.GetRegister()) != 0)
             lSpace = mRegisterSizes[lAddress.GetRegister()];
-        if (lSpace && lOffset + std::max<std::uint64_t>(lSize, 1) > *lSpace)
+        // A plain address must point at a byte of its register; a data request covers its size, and
+        // one of no bytes (a SIMD container instance, which takes no storage) covers nothing.
+        const std::uint64_t lExtent = in_rOperand.IsDataReq() ? lSize : std::max<std::uint64_t>(lSize, 1);
+        if (lSpace && lOffset + lExtent > *lSpace)
             Problem(in_rWhere, lField, ": ", quillvm::FormatRegisterKind(lAddress.GetRegister()), "+", lOffset, " of ",
                     lSize, " bytes outside its register of ", *lSpace);
     }
