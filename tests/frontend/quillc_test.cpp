@@ -130,8 +130,15 @@ TEST_F(QuillcCompile, BuildsAnExampleAndPrintsItsGraphs) {
     EXPECT_NE(lRun.mOut.find("Compounds{CountUp}: "), std::string::npos) << lRun.mOut;
     EXPECT_NE(lRun.mOut.find(" data, "), std::string::npos) << lRun.mOut;
     EXPECT_NE(lRun.mOut.find(" operators"), std::string::npos) << lRun.mOut;
-    EXPECT_NE(lRun.mOut.find("code generation"), std::string::npos) << lRun.mOut;
-    EXPECT_FALSE(std::filesystem::exists(TemporaryPath("out")));
+    EXPECT_NE(lRun.mOut.find("wrote "), std::string::npos) << lRun.mOut;
+    // The output is the VM program with its text header, and quillc reads it back.
+    std::ifstream lOutput(TemporaryPath("out"), std::ios::binary);
+    const std::string lBytes((std::istreambuf_iterator<char>(lOutput)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lBytes.rfind("Header version: 1\nBinary name: Compounds{CountUp}\nBinary type: Quill VM\n", 0), 0u);
+    const QuillcRun lDisassembled = RunQuillc("--disassemble " + Quoted(TemporaryPath("out")));
+    EXPECT_EQ(lDisassembled.mExitCode, 0) << lDisassembled.mErr;
+    EXPECT_NE(lDisassembled.mOut.find("_EVALUATE"), std::string::npos) << lDisassembled.mOut;
+    std::filesystem::remove(TemporaryPath("out"));
     ExpectOnlyTaggedLines(lRun.mErr);
 }
 
@@ -340,9 +347,10 @@ TEST_F(QuillcCompile, FollowsTheConventionsOfCompilerCommands) {
             EXPECT_EQ(lRun.mOut, "");
         }
     }
-    // Nothing is written yet, so a good file at the output path stays as it was.
-    std::ifstream lIn(lGood);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>()), "good");
+    // Only the successful compile replaced the file at the output path, with the whole output.
+    std::ifstream lIn(lGood, std::ios::binary);
+    const std::string lWritten((std::istreambuf_iterator<char>(lIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lWritten.rfind("Header version: 1\nBinary name: Compounds{Twin}\n", 0), 0u);
     std::filesystem::remove(lTwins);
     std::filesystem::remove(lGood);
 }

@@ -175,15 +175,14 @@ quill::compiler::TargetLanguage::Enum LanguageOf(const CompileRequest& in_rReque
     return quill::compiler::TargetLanguage::QuillVM;
 }
 
-// The target switch: the C++ and LLVM IR targets compile the item through the compiler's entry
-// point and write the output (text header and program) to the output path; false after a
-// reported failure. Other targets are not compiled here.
+// With an output path, compiles the item for the target through the compiler's entry point and
+// writes the output (text header and program) there; false after a reported failure.
 bool WriteTargetOutput(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLibrary, const dm::ItemAccessor& in_rItem,
                        ErrorReporter& io_rReporter, bool& out_rWritten) {
     namespace qc = quill::compiler;
     out_rWritten = false;
     const qc::TargetLanguage::Enum lLanguage = LanguageOf(in_rRequest);
-    if (lLanguage == qc::TargetLanguage::QuillVM || in_rRequest.mOutputPath.empty())
+    if (in_rRequest.mOutputPath.empty())
         return true;
     const qc::TargetPlatform lPlatform(Qlw::PlatformDescription{PlatformCode(in_rRequest.mPlatform)}, lLanguage);
     qc::OptimizationSettings lSettings;
@@ -269,9 +268,7 @@ int BuildAndValidate(const CompileRequest& in_rRequest, dm::ItemLibrary& in_rLib
         std::cout << "wrote " << in_rRequest.mOutputPath << '\n';
         return 0;
     }
-    std::cout << "note: code generation for --target " << in_rRequest.mTarget << " --platform "
-              << in_rRequest.mPlatform << " is not available yet; nothing was written"
-              << (in_rRequest.mOutputPath.empty() ? "" : " to " + in_rRequest.mOutputPath) << '\n';
+    std::cout << "no output file given (-o): nothing was written\n";
     return 0;
 }
 

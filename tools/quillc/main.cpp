@@ -25,11 +25,10 @@ using quillc::kExitFailed;
 using quillc::kExitUsage;
 
 constexpr char kDescription[] =
-    "quillc: builds the graphs of a library item, or works on the outputs of the Quill compiler.\n"
-    "  quillc LIBRARY.json ITEM [options]   build the graphs of ITEM and run the middle phases\n"
-    "  quillc --disassemble FILE            print a compiled output (VM code, C++ source, LLVM IR)\n"
-    "Code generation is not available yet: --target, --platform and -o are checked, but no\n"
-    "output is written.";
+    "quillc: compiles a library item, or works on the outputs of the Quill compiler.\n"
+    "  quillc LIBRARY.json ITEM [options]   build the graphs of ITEM and run the middle phases;\n"
+    "                                       with -o, compile it for --target and write the output\n"
+    "  quillc --disassemble FILE            print a compiled output (VM code, C++ source, LLVM IR)";
 
 constexpr char kExitCodes[] =
     "Exit codes: 0 done; 1 the compile reported an error, or the file is not a compiled VM program;\n"
