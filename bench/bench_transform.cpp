@@ -171,17 +171,26 @@ void BM_Phase(benchmark::State& io_rState) {
     io_rState.counters["peak_bytes_per_node"] = benchmark::Counter(static_cast<double>(lPeak) / lCount);
 }
 
-void Sizes(benchmark::internal::Benchmark* io_pBenchmark) {
+// Each shape at one size; smaller sizes run more iterations, their times vary more.
+template <std::int64_t Nodes>
+void Shapes(benchmark::internal::Benchmark* io_pBenchmark) {
     for (const std::int64_t lShape : {EShape_Chain, EShape_Fan, EShape_Nested, EShape_Array})
-        for (const std::int64_t lNodes : {1000, 10000, 100000})
-            io_pBenchmark->Args({lShape, lNodes});
-    io_pBenchmark->ArgNames({"shape", "nodes"})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        io_pBenchmark->Args({lShape, Nodes});
+    io_pBenchmark->ArgNames({"shape", "nodes"})
+        ->UseManualTime()
+        ->Iterations(Nodes <= 1000 ? 20 : Nodes <= 10000 ? 5 : 3)
+        ->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_TEMPLATE(BM_Phase, EPhase_CycleCheck)->Name("CycleCheck")->Apply(Sizes);
-BENCHMARK_TEMPLATE(BM_Phase, EPhase_Parameters)->Name("ParameterOptimization")->Apply(Sizes);
-BENCHMARK_TEMPLATE(BM_Phase, EPhase_Optimization)->Name("GraphOptimization")->Apply(Sizes);
-BENCHMARK_TEMPLATE(BM_Phase, EPhase_Simplification)->Name("Simplification")->Apply(Sizes);
-BENCHMARK_TEMPLATE(BM_Phase, EPhase_Road)->Name("MiddlePhases")->Apply(Sizes);
+#define QUILL_BENCH_PHASE(Phase, Label)                                                    \
+    BENCHMARK_TEMPLATE(BM_Phase, Phase)->Name(Label)->Apply(Shapes<1000>);   \
+    BENCHMARK_TEMPLATE(BM_Phase, Phase)->Name(Label)->Apply(Shapes<10000>);  \
+    BENCHMARK_TEMPLATE(BM_Phase, Phase)->Name(Label)->Apply(Shapes<100000>)
+
+QUILL_BENCH_PHASE(EPhase_CycleCheck, "CycleCheck");
+QUILL_BENCH_PHASE(EPhase_Parameters, "ParameterOptimization");
+QUILL_BENCH_PHASE(EPhase_Optimization, "GraphOptimization");
+QUILL_BENCH_PHASE(EPhase_Simplification, "Simplification");
+QUILL_BENCH_PHASE(EPhase_Road, "MiddlePhases");
 
 } // namespace

@@ -44,8 +44,6 @@ public:
             delete lGraph.Get();
     }
 
-    compiler::core::Graph* GetRoot() const { return mRoot.Get(); }
-    compiler::dmfrontend::MemoryModelFrontEnd& GetFrontEnd() { return mFrontEnd; }
     compiler::ErrorReporter& GetReporter() { return mReporter; }
 
     void Validate() {
