@@ -51,6 +51,8 @@ public:
             throw std::runtime_error("the graphs did not validate");
     }
 
+    compiler::core::Graph* GetRoot() const { return mRoot.Get(); }
+    compiler::dmfrontend::MemoryModelFrontEnd& GetFrontEnd() { return mFrontEnd; }
     const compiler::core::Type& GetBoolType() const { return mContext.GetBoolType(); }
 
 private:
