@@ -12,29 +12,16 @@
 
 #include "quillcompiler/backend/vmbackend/vmprogram.h"
 #include "vmbackend/generatorfixture.h"
+#include "vmbackend/runbuffers.h"
 #include "vmrun/vmrun.h"
 
 namespace quill::compiler::generatortest {
 namespace {
 
-using Buffers = std::vector<std::vector<std::uint8_t>>;
 using vmrun::Instance;
 using vmrun::JobCall;
 using vmrun::RunResult;
 using vmrun::SolverTable;
-
-template <class T>
-std::vector<std::uint8_t> Bytes(const T& in_value) {
-    std::vector<std::uint8_t> lBytes(sizeof(T));
-    std::memcpy(lBytes.data(), &in_value, sizeof(T));
-    return lBytes;
-}
-template <class T>
-T As(const std::vector<std::uint8_t>& in_rBytes) {
-    T lValue{};
-    std::memcpy(&lValue, in_rBytes.data(), std::min(sizeof(T), in_rBytes.size()));
-    return lValue;
-}
 
 class GeneratedRuns : public GeneratorFixture {
 protected:
