@@ -1,7 +1,12 @@
 // Call groups: preconditions, triviality, and building and propagating their settings.
 #include "quillcompiler/core/callgroups/callgroup.h"
 
+#include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/graph/connector.h"
+#include "quillcompiler/core/graph/copyoperator.h"
+#include "quillcompiler/core/graph/getresourceoperator.h"
 #include "quillcompiler/core/graph/operator.h"
+#include "quillcompiler/core/graph/operatorport.h"
 
 namespace quill::compiler::core {
 
@@ -26,6 +31,38 @@ bool CallGroup::AreAllOperatorsTrivial() {
         }
     }
     return mAllTrivial != 0;
+}
+
+bool CallGroup::IsCostly(bool in_bTestMemberData) const {
+    constexpr int kCostBound = 6;
+    int lCost = 0;
+    for (const Operator* lOperator : mContainedOperators) {
+        if (IsA<CopyOperator>(lOperator))
+            lCost += 1;
+        else if (!IsA<GetResourceOperator>(lOperator) && !IsA<BindOperator>(lOperator))
+            lCost += 2;
+        if (lCost > kCostBound)
+            return true;
+        if (!in_bTestMemberData)
+            continue;
+        for (const OperatorPort* lPort : lOperator->GetPorts())
+            for (const Connector* lConnector : *lPort) {
+                const Data* lData = static_cast<const OperatorConnector*>(lConnector)->GetData();
+                if (lData != nullptr && lData->IsMemberData())
+                    return true;
+            }
+    }
+    return false;
+}
+
+bool CallGroup::HasDistinctSettings() const {
+    if (mSettings.size() < 2)
+        return false;
+    const Setting& lFirst = mSettings.front();
+    for (const Setting& lSetting : mSettings)
+        if (NamedAccess::CompareLists(lSetting, lFirst) != 0)
+            return true;
+    return false;
 }
 
 bool CallGroup::RebuildSettings() {

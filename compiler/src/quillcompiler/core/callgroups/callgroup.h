@@ -86,6 +86,12 @@ public:
     bool HasPrecondition(const CallGroup* in_pGroup) const;
     // Whether every contained operator is trivial; recomputed when undetermined.
     bool AreAllOperatorsTrivial();
+    // Whether evaluating the group on demand is worth its call: copies cost 1, fetches and bind
+    // operators 0, any other operator 2, and more than 6 is costly; with the flag, touching member
+    // data is costly too.
+    bool IsCostly(bool in_bTestMemberData) const;
+    // Whether two of the group's settings differ.
+    bool HasDistinctSettings() const;
 
     // Resource counts.
     void SetResourceKeys(const ResourceSet& in_rKeys);

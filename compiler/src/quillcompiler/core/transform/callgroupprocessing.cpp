@@ -25,7 +25,7 @@ bool HasArgumentBinding(const CallGroup* in_pGroup) {
 
 } // namespace
 
-int Preconditioner::ProcessCallGroup(CallGroup* in_pGroup, CallGroup* /*in_pParent*/) {
+int Preconditioner::ProcessCallGroup(CallGroup* in_pGroup, CallGroup* in_pParent) {
     if (!in_pGroup->IsDirty())
         return 0;
     bool lChanged = false;
@@ -39,11 +39,17 @@ int Preconditioner::ProcessCallGroup(CallGroup* in_pGroup, CallGroup* /*in_pPare
             StopAtGroup(in_pGroup, "has child groups to fold or bind");
         if (HasArgumentBinding(in_pGroup))
             StopAtGroup(in_pGroup, "reads a resource that an argument of an evaluated functor provides");
-        if (in_pGroup->GetRootBindOp() == nullptr && !in_pGroup->GetParentGroups().empty())
-            StopAtGroup(in_pGroup, "is pulled by parent groups");
+        if (const int lResult = ProcessGroupSharing(in_pGroup, in_pParent, lChanged); lResult < 0)
+            return lResult;
     } while (lChanged);
     in_pGroup->ClearDirty();
     return 0;
+}
+
+int Preconditioner::BindGroup(CallGroup* in_pGroup, bool /*in_bAllowTemporary*/) {
+    if (in_pGroup->GetRootBindOp() != nullptr)
+        return 0;
+    StopAtGroup(in_pGroup, "is to be bound");
 }
 
 } // namespace quill::compiler::core

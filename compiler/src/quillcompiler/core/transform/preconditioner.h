@@ -98,6 +98,12 @@ public:
     void PruneCallGroups();
     // Processes a dirty group until a pass changes nothing (callgroupprocessing.cpp).
     int ProcessCallGroup(CallGroup* in_pGroup, CallGroup* in_pParent);
+    // Replaces the group's operators by one bind operator over a new compound, unless it is bound
+    // already; 0 or the bind-graph builder's negative code.
+    int BindGroup(CallGroup* in_pGroup, bool in_bAllowTemporary);
+    // A group with several parents: bound once for all of them, or cloned for the parents that
+    // pull it under other settings (callgroupsharing.cpp). 0 or a negative code of BindGroup.
+    int ProcessGroupSharing(CallGroup* in_pGroup, CallGroup* in_pParent, bool& io_rChanged);
     // The resources the root group fetches become parameters of the graph (parameterfetches.cpp).
     void CreateParameterFetches(Graph* in_pRoot, CallGroup* in_pRootGroup);
 
