@@ -6,10 +6,12 @@
 #include <list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "quillcompiler/core/analysis/pulldependencyevaluator.h"
 #include "quillcompiler/core/analysis/resourcedependencyevaluator.h"
 #include "quillcompiler/core/analysis/simdcontexts.h"
+#include "quillcompiler/core/callgroups/callgroupsettings.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/ifrontend.h"
 #include "quillcompiler/targetplatform.h"
@@ -104,6 +106,10 @@ public:
     // A group with several parents: bound once for all of them, or cloned for the parents that
     // pull it under other settings (callgroupsharing.cpp). 0 or a negative code of BindGroup.
     int ProcessGroupSharing(CallGroup* in_pGroup, CallGroup* in_pParent, bool& io_rChanged);
+    // Clones the group, with the data its operators touch, for the parents of the other side;
+    // the accesses of shared data are split between the two (callgroupcloning.cpp).
+    CallGroup* CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneAllData, const Settings& in_rSettings,
+                               const std::vector<CallGroup*>& in_rOtherSide);
     // The resources the root group fetches become parameters of the graph (parameterfetches.cpp).
     void CreateParameterFetches(Graph* in_pRoot, CallGroup* in_pRootGroup);
 
