@@ -76,6 +76,9 @@ public:
 private:
     friend class CallGroup;
 
+    // An empty group named after in_rName with the next instance number, registered in the graph.
+    CallGroup* NewNamedGroup(const DataID& in_rName);
+
     ResourceSetPool* mParameterRecordSetPool;
     RecordSetPool mRecordSetPool;
     std::list<ResourceDependency> mResourceDependencies;
