@@ -11,7 +11,9 @@
 #include "quillcompiler/core/analysis/pulldependencyevaluator.h"
 #include "quillcompiler/core/analysis/resourcedependencyevaluator.h"
 #include "quillcompiler/core/analysis/simdcontexts.h"
+#include "quillcompiler/core/callgroups/callgroupgraph.h"
 #include "quillcompiler/core/callgroups/callgroupsettings.h"
+#include "quillcompiler/core/graph/port.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/ifrontend.h"
 #include "quillcompiler/targetplatform.h"
@@ -20,6 +22,7 @@ namespace quill::compiler::core {
 
 class CallGroup;
 class CallGroupGraph;
+class Data;
 class DataConnector;
 class Graph;
 class Operator;
@@ -110,6 +113,17 @@ public:
     // the accesses of shared data are split between the two (callgroupcloning.cpp).
     CallGroup* CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneAllData, const Settings& in_rSettings,
                                const std::vector<CallGroup*>& in_rOtherSide);
+    // Gives the clone in_pClone the moved parts of the access at the position of in_pData: the
+    // whole connector when nothing is kept, else a copy cut into portion copies ("set1" kept,
+    // "set2" moved) that join the layout's groups. Any other operator accessing parts for both
+    // sides raises a CompilerError. Answers the next position of in_pData to look at.
+    Port::iterator SplitBindOperator(Data* in_pData, Port::iterator in_position, const Mask& in_rKept, Data* in_pClone,
+                                     Port::iterator in_clonePosition, const Mask& in_rMoved, Graph* in_pGraph,
+                                     const CallGroupLayout& in_rLayout);
+    // Each copy of the range (connectors of the copies' target) joins the group of the layout entry
+    // that covers the place it copies in the layout's datum ("groupit != in_rGroupLayout.end()").
+    void AssignCopiesToGroups(const Port::ConnectorRange& in_rCopies, const TypePath& in_rSourcePrefix,
+                              const TypePath& in_rTargetPrefix, const CallGroupLayout& in_rLayout);
     // The resources the root group fetches become parameters of the graph (parameterfetches.cpp).
     void CreateParameterFetches(Graph* in_pRoot, CallGroup* in_pRootGroup);
 
@@ -145,6 +159,23 @@ private:
         if (mStepObserver && mCallGroupGraph != nullptr)
             mStepObserver(in_pStep, *mCallGroupGraph);
     }
+    // The two sides of a shared group being cloned: the group with the parents it keeps, the
+    // clone with the others.
+    struct SharingSides {
+        enum class ESide { Own, Other, Neither };
+        ESide Of(const CallGroup* in_pGroup) const;
+
+        CallGroup* mGroup = nullptr;
+        CallGroup* mClone = nullptr;
+        CallGroupOrderedSet mOwn;
+        CallGroupOrderedSet mOther;
+    };
+    // The parts of the datum that the connector accesses, each with the group it is accessed for:
+    // the accessing operator's, or a child's that pulls that part through the port.
+    CallGroupLayout AccessLayout(const DataConnector* in_pConnector, const SharingSides& in_rSides) const;
+    // The CompilerError of a shared group that cannot be cloned soundly.
+    [[noreturn]] void StopSharing(const CallGroup* in_pGroup, const Data* in_pData, const char* in_pWhy) const;
+
     // The group's processing needs the steps for child groups, which this compiler lacks.
     [[noreturn]] void StopAtGroup(const CallGroup* in_pGroup, const char* in_pWhat) const;
 
@@ -160,6 +191,8 @@ private:
     CancelProbe mCancelProbe;
     StepObserver mStepObserver;
     std::uint32_t mCancelReads = 0;
+    // The group CloneCallGroups works on, named by its errors.
+    const CallGroup* mCloningGroup = nullptr;
 };
 
 } // namespace quill::compiler::core
