@@ -161,12 +161,6 @@ TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
     }
 }
 
-// The example compounds whose root call group has child groups (conditionals, loops, controllers,
-// element-wise containers): their processing is not built yet, and the compile stops there.
-const std::set<std::string> kStopsAtChildGroups = {"CountUp", "Main",          "Containers/NegatedSampleSum",
-                                                   "Pick",    "Rig",           "HalveTenTimes",
-                                                   "Decay"};
-
 TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
     const std::vector<ExampleItem> lItems = ExampleFunctions();
     EXPECT_GE(lItems.size(), 20u);
@@ -175,12 +169,6 @@ TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
         const std::string lName = lItem.mName.substr(0, lItem.mName.find(" --kind "));
         const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lName) +
                                          lItem.mName.substr(lName.size()) + " --no-optimize");
-        if (kStopsAtChildGroups.count(lName) != 0) {
-            EXPECT_EQ(lRun.mExitCode, 1);
-            EXPECT_EQ(lRun.mErr, "error: Internal compiler error: Call group Compounds{" + lName +
-                                     "} (_root_1) has child groups to fold or bind, which this compiler does not do yet.\n");
-            continue;
-        }
         EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
         EXPECT_EQ(lRun.mOut.rfind("built ", 0), 0u) << lRun.mOut;
         EXPECT_NE(lRun.mOut.find(" graph(s) for " + lName + ":\n"), std::string::npos) << lRun.mOut;

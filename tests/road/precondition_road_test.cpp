@@ -1,5 +1,5 @@
 // Tests of preconditioning on the road: every example compound and the generated shapes run the
-// middle phases or stop where child groups would need processing, and undefined local parameters
+// middle phases, and undefined local parameters
 // are reported by quillc. After an intended change of the messages, regenerate their golden file
 // with
 //     QUILL_UPDATE_GOLDEN=1 ./build/tests/road/test_road --gtest_filter='QuillcPrecondition*'
@@ -29,12 +29,6 @@ namespace gen = quill::genlibrary;
 
 const std::filesystem::path kGoldenDirectory = std::filesystem::path(__FILE__).parent_path() / "golden";
 
-// What stops preconditioning of a compound whose root group has child groups.
-std::string ChildGroupStop(const std::string& in_rCompound) {
-    return "Internal compiler error: Call group Compounds{" + in_rCompound +
-           "} (_root_1) has child groups to fold or bind, which this compiler does not do yet.";
-}
-
 OptimizationSettings Settings(bool in_bOptimize) {
     OptimizationSettings lSettings;
     lSettings.SetOptimizationEnabled(in_bOptimize);
@@ -60,21 +54,19 @@ protected:
     }
 };
 
-// Every compound of the bundled examples, with graph optimisation on and off: the road answers 0,
-// or -1 with the one message that names the group whose child groups would need processing.
-TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtItsChildGroups) {
+// Every compound of the bundled examples, with graph optimisation on and off: the road answers 0.
+TEST_F(PreconditionRoad, EveryExampleCompoundRunsTheRoad) {
     struct Case {
         std::filesystem::path mLibrary;
         std::vector<std::string> mRuns;
-        std::vector<std::string> mStops;
     };
     const std::vector<Case> lCases = {
         {kExamples / "items.json",
-         {"Physics/Step", "Physics/StepTwice", "Containers/NegatedBlockSum"},
-         {"CountUp", "Main", "Containers/NegatedSampleSum"}},
-        {kExamples / "format" / "builtins.json", {}, {"Pick"}},
-        {kExamples / "format" / "controller.json", {}, {"Rig"}},
-        {kExamples / "format" / "loop.json", {}, {"HalveTenTimes", "Decay"}},
+         {"Physics/Step", "Physics/StepTwice", "Containers/NegatedBlockSum", "Containers/NegatedSampleSum", "CountUp",
+          "Main"}},
+        {kExamples / "format" / "builtins.json", {"Pick"}},
+        {kExamples / "format" / "controller.json", {"Rig"}},
+        {kExamples / "format" / "loop.json", {"HalveTenTimes", "Decay"}},
     };
     for (const Case& lCase : lCases) {
         TearDown();
@@ -83,10 +75,6 @@ TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtItsChildGroups) {
             for (const std::string& lItem : lCase.mRuns) {
                 SCOPED_TRACE(lItem + (lOptimize ? " optimised" : " simplified"));
                 EXPECT_EQ(RunRoad(lItem, lOptimize), std::make_pair(0, std::string()));
-            }
-            for (const std::string& lItem : lCase.mStops) {
-                SCOPED_TRACE(lItem + (lOptimize ? " optimised" : " simplified"));
-                EXPECT_EQ(RunRoad(lItem, lOptimize), std::make_pair(-1, ChildGroupStop(lItem)));
             }
         }
     }

@@ -445,11 +445,15 @@ TEST_F(CallGroupSteps, FetchesOfTheRootGroupBecomeParameters) {
 // local parameter that nothing defines. (Without the key in the root group, counting the new
 // parameter raises already.)
 TEST_F(CallGroupSteps, AFetchLeftInTheRootGraphIsAnInternalError) {
-    Group("root", {}, {"%r"});
+    core::CallGroup* lRoot = Group("root", {}, {"%r"});
     core::CallGroup* lOther = Group("other", {}, {"%r"});
     auto* lFetch = new core::GetResourceOperator(graphtest::Id("f"), core::MakeParameterRecord("%r", T("Float")), G());
     link(lFetch, "value", OutputOf("out", "Float"));
     lOther->AddOperator(lFetch);
+    // The first root group fetches it too, so that it keeps the resource through its processing.
+    auto* lRootFetch = new core::GetResourceOperator(graphtest::Id("e"), core::MakeParameterRecord("%r", T("Float")), G());
+    link(lRootFetch, "value", OutputOf("out2", "Float"));
+    lRoot->AddOperator(lRootFetch);
     std::string lMessage;
     try {
         MakePreconditioner()->OptimizeCallGroups(*mResources, *mPulls);

@@ -54,14 +54,55 @@ Operator* AccessingOperator(const Connector* in_pConnector) {
 
 } // namespace
 
-Preconditioner::SharingSides::ESide Preconditioner::SharingSides::Of(const CallGroup* in_pGroup) const {
-    if (in_pGroup == nullptr)
-        return ESide::Neither;
+Preconditioner::SharingSides::ESide Preconditioner::SharingSides::Direct(const CallGroup* in_pGroup) const {
     if (in_pGroup == mGroup || mOwn.count(const_cast<CallGroup*>(in_pGroup)) != 0)
         return ESide::Own;
     if (in_pGroup == mClone || mOther.count(const_cast<CallGroup*>(in_pGroup)) != 0)
         return ESide::Other;
     return ESide::Neither;
+}
+
+Preconditioner::SharingSides::ESide Preconditioner::SharingSides::Of(const CallGroup* in_pGroup) {
+    if (in_pGroup == nullptr)
+        return ESide::Neither;
+    if (const ESide lDirect = Direct(in_pGroup); lDirect != ESide::Neither)
+        return lDirect;
+    // A group below the sides serves the sides its parents serve; walked with a stack, and a
+    // group met again while its parents are open counts as serving neither.
+    auto* lStart = const_cast<CallGroup*>(in_pGroup);
+    std::vector<std::pair<CallGroup*, bool>> lStack{{lStart, false}};
+    while (!lStack.empty()) {
+        auto& [lGroup, lExpanded] = lStack.back();
+        CallGroup* lCurrent = lGroup;
+        if (!lExpanded) {
+            if (Direct(lCurrent) != ESide::Neither || mSides.count(lCurrent) != 0) {
+                lStack.pop_back();
+                continue;
+            }
+            lExpanded = true;
+            mSides[lCurrent] = ESide::Neither;
+            for (CallGroup* lParent : lCurrent->GetParentGroups())
+                if (Direct(lParent) == ESide::Neither && mSides.count(lParent) == 0)
+                    lStack.emplace_back(lParent, false);
+            continue;
+        }
+        lStack.pop_back();
+        unsigned lSides = 0;
+        for (CallGroup* lParent : lCurrent->GetParentGroups()) {
+            const ESide lDirect = Direct(lParent);
+            lSides |= static_cast<unsigned>(lDirect != ESide::Neither ? lDirect : mSides[lParent]);
+        }
+        mSides[lCurrent] = static_cast<ESide>(lSides);
+    }
+    return mSides[lStart];
+}
+
+CallGroup* Preconditioner::SharingSides::ParameterGroupOf(const OperatorPort* in_pPort) const {
+    for (const CallGroupOrderedSet* lSide : {&mOwn, &mOther})
+        for (CallGroup* lParent : *lSide)
+            if (lParent->GetParamPort() == in_pPort)
+                return lParent;
+    return nullptr;
 }
 
 CallGroup* Preconditioner::CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneAllData,
@@ -123,20 +164,36 @@ CallGroup* Preconditioner::CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneA
             CallGroupLayout lLayout = AccessLayout(lConnector, lSides);
             Mask lKept(lData->GetType());
             Mask lMoved(lData->GetType());
+            bool lServesBoth = false;
+            const bool lReads = !Connector::GetReadPortion(lConnector).empty();
             for (const auto& [lPath, lGroup] : lLayout) {
                 const SharingSides::ESide lSide = lSides.Of(lGroup);
                 if (lSide == SharingSides::ESide::Neither) {
-                    const bool lWrites = !Connector::GetWritePortion(lConnector).empty();
                     StopSharing(in_pGroup, lData,
-                                (std::string(lWrites ? "is written by " : "is read by ") +
+                                (std::string(lReads ? "is read by " : "is written by ") +
                                  DisplayName(AccessingOperator(lConnector)->GetName()) +
-                                 ", which belongs to neither side")
+                                 ", which serves neither side")
                                     .c_str());
                 }
-                (lSide == SharingSides::ESide::Own ? lKept : lMoved).Add(lPath);
+                if (lSide == SharingSides::ESide::Both)
+                    lServesBoth = true;
+                else
+                    (lSide == SharingSides::ESide::Own ? lKept : lMoved).Add(lPath);
             }
-            lPosition = SplitBindOperator(lData, lPosition, lKept, lDataClone, lDataClone->end(), lMoved, lRoot,
-                                          lLayout);
+            if (!lServesBoth) {
+                lPosition = SplitBindOperator(lData, lPosition, lKept, lDataClone, lDataClone->end(), lMoved, lRoot,
+                                              lLayout);
+                continue;
+            }
+            // A computation that serves both sides writes the datum for both: the clone copies
+            // what it wrote. One that reads the datum would read one side's value for both.
+            if (lReads || !lKept.empty() || !lMoved.empty()) {
+                StopSharing(in_pGroup, lData,
+                            ("is read by " + DisplayName(AccessingOperator(lConnector)->GetName()) +
+                             ", which serves both sides")
+                                .c_str());
+            }
+            lPosition = ShareWrite(lData, lPosition, lDataClone, lClone, lRoot);
         }
     }
 
@@ -160,7 +217,12 @@ CallGroupLayout Preconditioner::AccessLayout(const DataConnector* in_pConnector,
     const OperatorPort* lPort = in_pConnector->GetOperatorPort();
     if (lPort == nullptr)
         return lLayout;
-    CallGroup* lGroup = mCallGroupGraph->GetGroupOfOperator(lPort->GetOperator());
+    // An argument port is read for the parameter group that computes its value.
+    CallGroup* lGroup = in_rSides.ParameterGroupOf(lPort);
+    if (lGroup == nullptr)
+        lGroup = mCallGroupGraph->FindParameterGroup(lPort);
+    if (lGroup == nullptr)
+        lGroup = mCallGroupGraph->GetGroupOfOperator(lPort->GetOperator());
     const PortionsAccessed lAccessed = Connector::GetPortionsAccessed(in_pConnector);
     Mask lPortions = lAccessed.mReads;
     lPortions.Merge(lAccessed.mWrites);
@@ -184,7 +246,7 @@ CallGroupLayout Preconditioner::AccessLayout(const DataConnector* in_pConnector,
             lPulled = lDataPath;
         else
             continue;
-        CallGroup* lOwner = in_rSides.Of(lChild) != SharingSides::ESide::Neither ? lChild : lGroup;
+        CallGroup* lOwner = in_rSides.Direct(lChild) != SharingSides::ESide::Neither ? lChild : lGroup;
         std::vector<TypePath> lInside;
         bool lCovered = false;
         for (const auto& lEntry : lPortions) {
@@ -256,6 +318,18 @@ Port::iterator Preconditioner::SplitBindOperator(Data* in_pData, Port::iterator 
     const Port::iterator lNext = std::next(in_position);
     ForgetAndDeleteOperator(lCopy);
     return lNext;
+}
+
+Port::iterator Preconditioner::ShareWrite(Data* in_pData, Port::iterator in_position, Data* in_pClone,
+                                          CallGroup* in_pClonedGroup, Graph* in_pGraph) {
+    const Mask lWritten = Connector::GetWritePortion(static_cast<DataConnector*>(*in_position));
+    const Port::iterator lAfter = std::next(in_position);
+    Port::ConnectorRange lCopies;
+    InsertPortionCopies(*in_pGraph, lCopies, true, lWritten, "set2", in_pData, lAfter, in_pClone, in_pClone->end(),
+                        TypePath::kRootPath, TypePath::kRootPath);
+    for (Port::iterator lCopy = lCopies.first; lCopy != lCopies.second; ++lCopy)
+        in_pClonedGroup->AddOperator(AccessingOperator(*lCopy));
+    return lAfter;
 }
 
 void Preconditioner::AssignCopiesToGroups(const Port::ConnectorRange& in_rCopies, const TypePath& in_rSourcePrefix,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "quillcompiler/core/callgroups/callgroupgraph.h"
 #include "quillcompiler/core/callgroups/callgroupsettings.h"
 #include "quillcompiler/core/graph/port.h"
+#include "quillcompiler/core/values/functortype.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/ifrontend.h"
 #include "quillcompiler/targetplatform.h"
@@ -24,8 +26,10 @@ class CallGroup;
 class CallGroupGraph;
 class Data;
 class DataConnector;
+class EvalFunctorOperator;
 class Graph;
 class Operator;
+class OperatorPort;
 
 // Inlines calls where resources or functors flow, simplifies the graphs, replaces the container
 // scope converters of the root graph by runtime calls, checks that every local parameter is
@@ -106,9 +110,37 @@ public:
     // Replaces the group's operators by one bind operator over a new compound, unless it is bound
     // already; 0 or the bind-graph builder's negative code.
     int BindGroup(CallGroup* in_pGroup, bool in_bAllowTemporary);
+    // What becomes of each child of the group: folded, bound, bypassed or made a functor; the flag
+    // is set when the children changed.
+    int ConvertChildGroups(CallGroup* in_pGroup, bool& io_rChanged);
+    // 0 keep, 1 fold into the parent, 2 bind.
+    int ChooseChildDisposition(CallGroup* in_pChild, CallGroup* in_pParent);
+    // Folds the child's operators, children and preconditions into the parent; 0.
+    int MergeChildIntoParent(CallGroup* in_pChild, CallGroup* in_pParent);
+
+    // Pull-point functors and bypasses (pullpointfunctors.cpp).
+    // The child becomes a bound compound whose functor the parent's pull point reads; 0 or the
+    // bind-graph builder's negative code.
+    int CreatePullPointFunctor(CallGroup* in_pChild, CallGroup* in_pParent);
+    // The pulled value is the result of an evaluation of the child fed only by fetches of the
+    // pulled functor's parameters: the readers read that evaluation's functor instead.
+    bool ReuseEvaluatedFunctor(DataConnector* in_pCalling, const FunctorType& in_rPullFunctor, CallGroup* in_pChild);
+    // The nearest write of the path before the position writes exactly it, a functor of that type.
+    static bool HasMatchingFunctorWrite(Data* in_pData, Port::iterator in_position, const TypePath& in_rPath,
+                                        const FunctorType& in_rPullFunctor);
+    // An evaluation without arguments becomes a copy of its functor datum into its output; 0.
+    int CreateEvalBypass(CallGroup* in_pChild, CallGroup* in_pParent, EvalFunctorOperator* in_pEval);
+    // The group reads the value an evaluation's argument computes instead of fetching the resource
+    // the argument provides; 0.
+    int CreateGetBypass(CallGroup* in_pGroup);
+
     // A group with several parents: bound once for all of them, or cloned for the parents that
     // pull it under other settings (callgroupsharing.cpp). 0 or a negative code of BindGroup.
     int ProcessGroupSharing(CallGroup* in_pGroup, CallGroup* in_pParent, bool& io_rChanged);
+    // The own side of the group seen from the parent: the parent and every other parent whose
+    // settings restricted to the group's keys equal its own; the collected settings are theirs.
+    void CollectSettings(CallGroup* in_pGroup, CallGroup* in_pParent, bool in_bSortUnique, Settings& out_rSettings,
+                         std::vector<CallGroup*>& out_rOwnSide, std::vector<CallGroup*>& out_rOtherSide);
     // Clones the group, with the data its operators touch, for the parents of the other side;
     // the accesses of shared data are split between the two (callgroupcloning.cpp).
     CallGroup* CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneAllData, const Settings& in_rSettings,
@@ -162,20 +194,34 @@ private:
     // The two sides of a shared group being cloned: the group with the parents it keeps, the
     // clone with the others.
     struct SharingSides {
-        enum class ESide { Own, Other, Neither };
-        ESide Of(const CallGroup* in_pGroup) const;
+        enum class ESide : unsigned { Neither = 0, Own = 1, Other = 2, Both = 3 };
+        // The group itself, its clone, or one of their parents; else Neither.
+        ESide Direct(const CallGroup* in_pGroup) const;
+        // Direct, else the union of the sides that the group's parents serve.
+        ESide Of(const CallGroup* in_pGroup);
+        // The parent that computes the value of the argument port, or null.
+        CallGroup* ParameterGroupOf(const OperatorPort* in_pPort) const;
 
         CallGroup* mGroup = nullptr;
         CallGroup* mClone = nullptr;
         CallGroupOrderedSet mOwn;
         CallGroupOrderedSet mOther;
+        std::map<CallGroup*, ESide, CallGroupNameLess> mSides;
     };
     // The parts of the datum that the connector accesses, each with the group it is accessed for:
     // the accessing operator's, or a child's that pulls that part through the port.
     CallGroupLayout AccessLayout(const DataConnector* in_pConnector, const SharingSides& in_rSides) const;
+    // The access at the position writes the datum for both sides: portion copies ("set2") in
+    // the cloned group copy what it wrote into the clone. Answers the position after the access.
+    Port::iterator ShareWrite(Data* in_pData, Port::iterator in_position, Data* in_pClone, CallGroup* in_pClonedGroup,
+                              Graph* in_pGraph);
     // The CompilerError of a shared group that cannot be cloned soundly.
     [[noreturn]] void StopSharing(const CallGroup* in_pGroup, const Data* in_pData, const char* in_pWhy) const;
 
+    // Reports why the bind-graph builder refused to bind the group.
+    void ReportBindFailure(const CallGroup* in_pGroup) const;
+    // The context word of the bind operators made here; nothing reads it.
+    static constexpr std::uint64_t kBindContext = 0;
     // The group's processing needs the steps for child groups, which this compiler lacks.
     [[noreturn]] void StopAtGroup(const CallGroup* in_pGroup, const char* in_pWhat) const;
 
