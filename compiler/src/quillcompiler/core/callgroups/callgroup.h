@@ -198,6 +198,12 @@ private:
     static Data* GetBoundFunctorData(const CallGroup* in_pGroup);
     // The functor resources a precondition gives this group.
     static ResourceVector PreconditionResources(const CallGroup* in_pPrecondition);
+    // One group's part of RemoveResources: the resources its parents are to lose.
+    ResourceVector RemoveOwnResources(const ResourceVector& in_rSorted);
+    // One group's part of RemoveResourceDependency: whether the parents are to lose it too.
+    bool RemoveOwnResourceDependency(const ParameterRecordRef& in_rResource);
+    // Takes the child out of this group's children and counts; answers whether it has no parent left.
+    bool DetachChild(CallGroup* in_pChild);
     // Erases key i, its count and its settings column.
     void EraseKey(std::size_t in_uIndex);
     std::size_t FindKey(const ParameterRecordRef& in_rResource) const;

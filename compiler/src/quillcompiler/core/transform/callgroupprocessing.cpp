@@ -39,6 +39,18 @@ Operator* PullingOperator(const CallGroup* in_pGroup) {
     return lRecord != nullptr && lRecord->mPort != nullptr ? lRecord->mPort->GetOperator() : nullptr;
 }
 
+// The children without record first, then those with one, each in child order.
+std::vector<CallGroup*> ChildrenInProcessingOrder(const CallGroup* in_pGroup) {
+    std::vector<CallGroup*> lChildren;
+    for (CallGroup* lChild : in_pGroup->GetChildrenGroups())
+        if (!lChild->HasResourceDependency())
+            lChildren.push_back(lChild);
+    for (CallGroup* lChild : in_pGroup->GetChildrenGroups())
+        if (lChild->HasResourceDependency())
+            lChildren.push_back(lChild);
+    return lChildren;
+}
+
 } // namespace
 
 int Preconditioner::ProcessCallGroup(CallGroup* in_pGroup, CallGroup* in_pParent) {
@@ -64,15 +76,8 @@ int Preconditioner::ProcessCallGroup(CallGroup* in_pGroup, CallGroup* in_pParent
             if (IsCancelled())
                 return -10;
             lFrame.mInPass = true;
-            // The children without record first, then those with one, each in child order.
-            lFrame.mChildren.clear();
+            lFrame.mChildren = ChildrenInProcessingOrder(lGroup);
             lFrame.mNext = 0;
-            for (CallGroup* lChild : lGroup->GetChildrenGroups())
-                if (!lChild->HasResourceDependency())
-                    lFrame.mChildren.push_back(lChild);
-            for (CallGroup* lChild : lGroup->GetChildrenGroups())
-                if (lChild->HasResourceDependency())
-                    lFrame.mChildren.push_back(lChild);
         }
         if (lFrame.mNext < lFrame.mChildren.size()) {
             CallGroup* lChild = lFrame.mChildren[lFrame.mNext++];
@@ -89,6 +94,7 @@ int Preconditioner::ProcessCallGroup(CallGroup* in_pGroup, CallGroup* in_pParent
             return lResult;
         if (const int lResult = ProcessGroupSharing(lGroup, lFrame.mParent, lChanged); lResult < 0)
             return lResult;
+        Observe("pass");
         // The frame may have moved when children were pushed: look it up again.
         Frame& lDone = lStack.back();
         lDone.mInPass = false;
@@ -100,14 +106,8 @@ int Preconditioner::ProcessCallGroup(CallGroup* in_pGroup, CallGroup* in_pParent
             if (IsCancelled())
                 return -10;
             lDone.mInPass = true;
-            lDone.mChildren.clear();
+            lDone.mChildren = ChildrenInProcessingOrder(lGroup);
             lDone.mNext = 0;
-            for (CallGroup* lChild : lGroup->GetChildrenGroups())
-                if (!lChild->HasResourceDependency())
-                    lDone.mChildren.push_back(lChild);
-            for (CallGroup* lChild : lGroup->GetChildrenGroups())
-                if (lChild->HasResourceDependency())
-                    lDone.mChildren.push_back(lChild);
         }
     }
     return 0;

@@ -44,7 +44,8 @@ class Preconditioner {
 public:
     // Answers whether the compile is cancelled at the in_uRead-th read of the flag (1 first).
     using CancelProbe = std::function<bool(std::uint32_t in_uRead)>;
-    // Told after each step of the call-group phase ("build", "prune", "process", "fetches").
+    // Told after each step of the call-group phase ("build", "prune", "process", "fetches") and
+    // after each pass of a group's processing ("pass").
     using StepObserver = std::function<void(const char* in_pStep, const CallGroupGraph& in_rGroups)>;
 
     Preconditioner(const TargetPlatform& in_rPlatform, const OptimizationSettings& in_rSettings,
