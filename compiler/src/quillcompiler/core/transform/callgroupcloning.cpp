@@ -127,6 +127,7 @@ CallGroup* Preconditioner::CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneA
     in_pGroup->DetachFromGroups(lOtherSide);
 
     SharingSides lSides;
+    lSides.mGroups = in_pGroup->GetGraph();
     lSides.mGroup = in_pGroup;
     lSides.mClone = lClone;
     lSides.mOther.insert(lOtherSide.begin(), lOtherSide.end());
@@ -220,9 +221,9 @@ CallGroupLayout Preconditioner::AccessLayout(const DataConnector* in_pConnector,
     // An argument port is read for the parameter group that computes its value.
     CallGroup* lGroup = in_rSides.ParameterGroupOf(lPort);
     if (lGroup == nullptr)
-        lGroup = mCallGroupGraph->FindParameterGroup(lPort);
+        lGroup = in_rSides.mGroups->FindParameterGroup(lPort);
     if (lGroup == nullptr)
-        lGroup = mCallGroupGraph->GetGroupOfOperator(lPort->GetOperator());
+        lGroup = in_rSides.mGroups->GetGroupOfOperator(lPort->GetOperator());
     const PortionsAccessed lAccessed = Connector::GetPortionsAccessed(in_pConnector);
     Mask lPortions = lAccessed.mReads;
     lPortions.Merge(lAccessed.mWrites);
@@ -316,6 +317,12 @@ Port::iterator Preconditioner::SplitBindOperator(Data* in_pData, Port::iterator 
     if (in_rLayout.size() != 0)
         AssignCopiesToGroups(lMovedCopies, lSourcePrefix, lTargetPrefix, in_rLayout);
     const Port::iterator lNext = std::next(in_position);
+    // The groups of the layout are those of the cut copy's group graph.
+    for (const auto& lEntry : in_rLayout)
+        if (lEntry.second != nullptr) {
+            lEntry.second->GetGraph()->ForgetOperator(lCopy);
+            break;
+        }
     ForgetAndDeleteOperator(lCopy);
     return lNext;
 }

@@ -203,6 +203,7 @@ private:
         // The parent that computes the value of the argument port, or null.
         CallGroup* ParameterGroupOf(const OperatorPort* in_pPort) const;
 
+        CallGroupGraph* mGroups = nullptr;
         CallGroup* mGroup = nullptr;
         CallGroup* mClone = nullptr;
         CallGroupOrderedSet mOwn;
