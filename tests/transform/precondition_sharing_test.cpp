@@ -10,6 +10,7 @@
 #include "quillcompiler/core/graph/bindoperator.h"
 #include "quillcompiler/core/graph/copyoperator.h"
 #include "quillcompiler/core/graph/getresourceoperator.h"
+#include "quillcompiler/core/graph/operatorportkinds.h"
 #include "transform/callgroupstepsfixture.h"
 
 namespace quill::compiler::core {
@@ -25,7 +26,7 @@ public:
 namespace {
 
 using namespace preconditiontest;
-using graphtest::Connectors;
+using evaluator2test::CompilerErrorText;
 
 class GroupSharing : public CallGroupSteps {
 protected:
@@ -78,6 +79,30 @@ protected:
     }
 
     void Check() { EXPECT_EQ(callgrouptest::CallGroupInvariantViolations(Groups()), ""); }
+
+    // A root group over the parents "a" and "b"; "shared" is the child of both, and "make" in it
+    // writes the Vec2 "pair".
+    struct Pair {
+        core::CallGroup* mRoot = nullptr;
+        core::CallGroup* mOwn = nullptr;
+        core::CallGroup* mOther = nullptr;
+        core::CallGroup* mShared = nullptr;
+        core::Data* mPair = nullptr;
+    };
+    Pair MakePair() {
+        Pair lPair;
+        lPair.mRoot = Group("root");
+        lPair.mOwn = Group("a", {lPair.mRoot});
+        lPair.mOther = Group("b", {lPair.mRoot});
+        lPair.mShared = Group("shared", {lPair.mOwn, lPair.mOther});
+        lPair.mPair = Value("pair", T("Vec2"));
+        return lPair;
+    }
+    core::CallGroup* CloneFor(core::CallGroup* in_pGroup, core::CallGroup* in_pOther) {
+        core::CallGroup* lClone = MakePreconditioner()->CloneCallGroups(in_pGroup, true, {}, {in_pOther});
+        Check();
+        return lClone;
+    }
 
     // The shape of the table: a root group over the parents; the shared group fetches %r into
     // "rv", and its "work" reads it with "in" (written by the root) into "result", which each
@@ -202,6 +227,111 @@ TEST_F(GroupSharing, ParentsWithDifferentProvidersGetTheirOwnChild) {
             EXPECT_EQ(lClone->GetSettings().front().front().mRecord->mId, 2u);
         }
         EXPECT_EQ(DataAccesses(), lCase.mData);
+    }
+}
+
+// A computation that both sides share writes a part of a datum the group writes the rest of: it
+// serves both, so the clone copies that part ("set2") into its own datum after the write.
+TEST_F(GroupSharing, APartWrittenForBothSidesIsCopiedIntoTheClone) {
+    const Pair lPair = MakePair();
+    core::CallGroup* lBoth = Group("both", {lPair.mOwn, lPair.mOther});
+    lBoth->AddOperator(Plain("count", {}, lPair.mPair, "y"));
+    lPair.mShared->AddOperator(Plain("halve", {}, lPair.mPair, "x"));
+    lPair.mOwn->AddOperator(Plain("usea", {lPair.mPair}, nullptr));
+    lPair.mOther->AddOperator(Plain("useb", {lPair.mPair}, nullptr));
+    CloneFor(lPair.mShared, lPair.mOther);
+    EXPECT_EQ(DataAccesses(), "pair_1: count_2.out(both_5) pairset2y_8.read(shared_6) halve_3.out(shared_4) "
+                              "usea_4.in0(a_2)\n"
+                              "pair_7: pairset2y_8.write(shared_6) halve_6.out(shared_6) useb_5.in0(b_3)\n");
+}
+
+// A copy whose parts two children pull, one for each side: the copy is cut into portion copies,
+// "set1" reading the kept part of the datum and "set2" the moved part of its clone, each in the
+// group of its part; the cut copy is gone.
+TEST_F(GroupSharing, ACopyServingBothSidesIsCutIntoPortionCopies) {
+    const Pair lPair = MakePair();
+    lPair.mShared->AddOperator(Plain("make", {}, lPair.mPair));
+    core::CallGroup* lPuller = Group("puller", {lPair.mRoot});
+    core::Data* lTarget = Value("target", T("Vec2"));
+    auto* lCopy = new core::CopyOperator(graphtest::Id("copy"), T("Vec2"), G());
+    link(lCopy, "read", lPair.mPair);
+    link(lCopy, "write", lTarget);
+    lPuller->AddOperator(lCopy);
+    lPuller->AddChildGroup(lPair.mOwn);
+    lPuller->AddChildGroup(lPair.mOther);
+    for (const auto& [lGroup, lPath] : {std::pair{lPair.mOwn, "x"}, std::pair{lPair.mOther, "y"}})
+        lGroup->SetResourceDependency(Groups().AddResourceDependency(
+            lCopy->GetPorts()[0], core::FunctorType(), T("Vec2").ParsePath(lPath), T("Vec2").ParsePath(lPath), nullptr,
+            core::TypePath::kRootPath, 1));
+    CloneFor(lPair.mShared, lPair.mOther);
+    EXPECT_EQ(Op("copy"), nullptr);
+    EXPECT_EQ(DataAccesses(), "pair_1: make_2.out(shared_4) pairset1x_7.read(a_2)\n"
+                              "target_3: pairset1x_7.write(a_2) pairset2y_8.write(b_3)\n"
+                              "pair_6: make_5.out(shared_6) pairset2y_8.read(b_3)\n");
+    for (core::CallGroup* lGroup : {lPair.mOwn, lPair.mOther})
+        lGroup->SetResourceDependency(nullptr);
+}
+
+// What one evaluation would serve for both sides, or outside both, is refused with an error that
+// names the group and the datum.
+TEST_F(GroupSharing, AccessesThatNoSideOwnsAreRefused) {
+    enum EAccess { kReaderOfNeither, kReaderOfBoth, kBindingOfBoth, kGraphOutput };
+    struct Case {
+        const char* mName;
+        EAccess mAccess;
+        const char* mError;
+    };
+    const std::vector<Case> lCases = {
+        {"a reader outside both sides", kReaderOfNeither,
+         "The shared computation [shared] (shared_4) cannot be given its own copy for the parents that pull it under "
+         "other settings: datum [pair] is read by [spy], which serves neither side. @ pair"},
+        {"a reader that serves both sides", kReaderOfBoth,
+         "The shared computation [shared] (shared_4) cannot be given its own copy for the parents that pull it under "
+         "other settings: datum [pair] is read by [peek], which serves both sides. @ pair"},
+        {"a binding that reads parts for both sides", kBindingOfBoth,
+         "The shared computation [shared] (shared_4) cannot be given its own copy for the parents that pull it under "
+         "other settings: datum [pair] [bind] binds parts of it for both sides. @ pair"},
+        {"a graph output", kGraphOutput,
+         "The shared computation [shared] (shared_4) cannot be given its own copy for the parents that pull it under "
+         "other settings: datum [out] is accessed from outside the graph. @ out"},
+    };
+    for (const Case& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        mPulls = std::make_unique<core::PullDependencyResult>(&mPool);
+        G()->Clear();
+        const Pair lPair = MakePair();
+        lPair.mShared->AddOperator(Plain("make", {}, lCase.mAccess == kGraphOutput ? OutputOf("out", "Vec2") : lPair.mPair));
+        core::Operator* lReader = nullptr;
+        switch (lCase.mAccess) {
+        case kReaderOfNeither:
+            lReader = Plain("spy", {lPair.mPair}, nullptr);
+            Group("elsewhere", {lPair.mRoot})->AddOperator(lReader);
+            break;
+        case kReaderOfBoth:
+            lReader = Plain("peek", {lPair.mPair}, nullptr);
+            Group("both", {lPair.mOwn, lPair.mOther})->AddOperator(lReader);
+            break;
+        case kBindingOfBoth: {
+            auto* lBind = new core::BindOperator(graphtest::Id("bind"), FunctorReturning("Float"), G());
+            lBind->AppendPort(new core::OperatorInputPort("p", T("Vec2")));
+            link(lBind, "p", lPair.mPair);
+            core::CallGroup* lPuller = Group("puller", {lPair.mRoot});
+            lPuller->AddOperator(lBind);
+            lPuller->AddChildGroup(lPair.mOwn);
+            lPuller->AddChildGroup(lPair.mOther);
+            for (const auto& [lGroup, lPath] : {std::pair{lPair.mOwn, "x"}, std::pair{lPair.mOther, "y"}})
+                lGroup->SetResourceDependency(Groups().AddResourceDependency(
+                    lBind->GetPorts().back(), core::FunctorType(), T("Vec2").ParsePath(lPath),
+                    T("Vec2").ParsePath(lPath), nullptr, core::TypePath::kRootPath, 1));
+            break;
+        }
+        case kGraphOutput:
+            break;
+        }
+        EXPECT_EQ(CompilerErrorText([&] { MakePreconditioner()->CloneCallGroups(lPair.mShared, true, {}, {lPair.mOther}); }),
+                  lCase.mError);
+        for (core::CallGroup* lGroup : {lPair.mOwn, lPair.mOther})
+            lGroup->SetResourceDependency(nullptr);
     }
 }
 
