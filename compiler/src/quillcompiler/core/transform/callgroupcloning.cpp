@@ -98,11 +98,8 @@ Preconditioner::SharingSides::ESide Preconditioner::SharingSides::Of(const CallG
 }
 
 CallGroup* Preconditioner::SharingSides::ParameterGroupOf(const OperatorPort* in_pPort) const {
-    for (const CallGroupOrderedSet* lSide : {&mOwn, &mOther})
-        for (CallGroup* lParent : *lSide)
-            if (lParent->GetParamPort() == in_pPort)
-                return lParent;
-    return nullptr;
+    const auto lEntry = mParameterGroups.find(in_pPort);
+    return lEntry != mParameterGroups.end() ? lEntry->second : nullptr;
 }
 
 CallGroup* Preconditioner::CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneAllData,
@@ -133,6 +130,10 @@ CallGroup* Preconditioner::CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneA
     lSides.mOther.insert(lOtherSide.begin(), lOtherSide.end());
     for (CallGroup* lParent : in_pGroup->GetParentGroups())
         lSides.mOwn.insert(lParent);
+    for (const CallGroupOrderedSet* lSide : {&lSides.mOwn, &lSides.mOther})
+        for (CallGroup* lParent : *lSide)
+            if (lParent->GetParamPort() != nullptr)
+                lSides.mParameterGroups.emplace(lParent->GetParamPort(), lParent);
 
     // The clone's bind operators are the copies of the group's.
     if (BindOperator* lBind = in_pGroup->GetRootBindOp(); lBind != nullptr && lCopies.count(lBind) != 0)
@@ -284,19 +285,18 @@ Port::iterator Preconditioner::SplitBindOperator(Data* in_pData, Port::iterator 
 
     // Parts for both sides: only a copy can be cut in two.
     Operator* lOperator = AccessingOperator(lConnector);
-    const CallGroup* lNamed = mCloningGroup;
     auto* lCopy = AsA<CopyOperator>(lOperator);
     if (lCopy == nullptr) {
         const std::string lWhat = DisplayName(lOperator->GetName()) +
                                   (IsA<BindOperator>(lOperator) ? " binds parts of it for both sides"
                                                                 : " accesses parts of it for both sides");
-        StopSharing(lNamed, in_pData, lWhat.c_str());
+        StopSharing(mCloningGroup, in_pData, lWhat.c_str());
     }
     OperatorPort* lNear = static_cast<DataConnector*>(lConnector)->GetOperatorPort();
     OperatorPort* lFar = lCopy->GetPorts()[lNear == lCopy->GetPorts()[0] ? 1 : 0];
     if (lFar->size() != 1 || !lConnector->GetOppositeConnector()->GetPath().IsEmpty() ||
         !(*lFar->begin())->GetPath().IsEmpty())
-        StopSharing(lNamed, in_pData,
+        StopSharing(mCloningGroup, in_pData,
                     (DisplayName(lOperator->GetName()) + " copies parts of it for both sides").c_str());
     DataConnector* lOtherEnd = static_cast<DataConnector*>((*lFar->begin())->GetOppositeConnector());
     Data* lOther = lOtherEnd->GetData();

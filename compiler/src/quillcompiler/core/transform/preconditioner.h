@@ -142,8 +142,10 @@ public:
     // settings restricted to the group's keys equal its own; the collected settings are theirs.
     void CollectSettings(CallGroup* in_pGroup, CallGroup* in_pParent, bool in_bSortUnique, Settings& out_rSettings,
                          std::vector<CallGroup*>& out_rOwnSide, std::vector<CallGroup*>& out_rOtherSide);
-    // Clones the group, with the data its operators touch, for the parents of the other side;
-    // the accesses of shared data are split between the two (callgroupcloning.cpp).
+    // Clones the group, with the data its operators write (what they only read stays shared), for
+    // the parents of the other side; each access of a cloned datum goes with the side its group
+    // serves, and an access that would serve both sides from one evaluation raises a
+    // CompilerError (callgroupcloning.cpp). Without the flag, graph-instance data stay shared.
     CallGroup* CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneAllData, const Settings& in_rSettings,
                                const std::vector<CallGroup*>& in_rOtherSide);
     // Gives the clone in_pClone the moved parts of the access at the position of in_pData: the
@@ -209,6 +211,8 @@ private:
         CallGroupOrderedSet mOwn;
         CallGroupOrderedSet mOther;
         std::map<CallGroup*, ESide, CallGroupNameLess> mSides;
+        // Looked up only: the order of the keys decides nothing.
+        std::map<const OperatorPort*, CallGroup*> mParameterGroups;
     };
     // The parts of the datum that the connector accesses, each with the group it is accessed for:
     // the accessing operator's, or a child's that pulls that part through the port.
