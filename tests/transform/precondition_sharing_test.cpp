@@ -268,6 +268,13 @@ TEST_F(GroupSharing, ACopyServingBothSidesIsCutIntoPortionCopies) {
     EXPECT_EQ(DataAccesses(), "pair_1: make_2.out(shared_4) pairset1x_7.read(a_2)\n"
                               "target_3: pairset1x_7.write(a_2) pairset2y_8.write(b_3)\n"
                               "pair_6: make_5.out(shared_6) pairset2y_8.read(b_3)\n");
+    // A copy that no entry of the layout covers has no group to join.
+    const core::Port::ConnectorRange lCopies{lTarget->begin(), lTarget->end()};
+    EXPECT_EQ(coretypetest::RuntimeErrorText([&] {
+                  MakePreconditioner()->AssignCopiesToGroups(lCopies, core::TypePath::kRootPath,
+                                                             core::TypePath::kRootPath, core::CallGroupLayout(T("Vec2")));
+              }),
+              "groupit != in_rGroupLayout.end()");
     for (core::CallGroup* lGroup : {lPair.mOwn, lPair.mOther})
         lGroup->SetResourceDependency(nullptr);
 }
