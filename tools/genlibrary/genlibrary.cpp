@@ -1,4 +1,4 @@
-// Generates chain, fan, nested and loop libraries, as builder calls or as library file text.
+// Generates chain, fan, nested, loop, nested-If and local-parameter libraries, as builder calls or as library file text.
 #include "genlibrary.h"
 
 #include <array>
@@ -15,12 +15,14 @@ constexpr std::uint64_t kInputNode = 1;
 constexpr std::uint64_t kOutputNode = 2;
 constexpr std::uint64_t kFirstNode = 10;
 
-constexpr std::array<std::pair<EShape, std::string_view>, 5> kShapes = {{
+constexpr std::array<std::pair<EShape, std::string_view>, 7> kShapes = {{
     {EShape::Chain, "chain"},
     {EShape::Fan, "fan"},
     {EShape::Nested, "nested"},
     {EShape::Loop, "loop"},
     {EShape::Doubling, "doubling"},
+    {EShape::NestedIf, "nestedif"},
+    {EShape::Locals, "locals"},
 }};
 
 // Solvers every shape uses: a step on a float, and the counter and test of the loop (a solver
@@ -28,6 +30,9 @@ constexpr std::array<std::pair<EShape, std::string_view>, 5> kShapes = {{
 constexpr char kStep[] = "Step";
 constexpr char kIncrement[] = "Increment";
 constexpr char kLessThanTen[] = "LessThanTen";
+// The read of the local parameter "Speed" (a solver of the runtime's local-parameter kind).
+constexpr char kGetLocal[] = "GetLocal";
+constexpr char kLocalName[] = "Speed";
 
 dm::PortSpec Port(std::string in_name, std::string in_type, std::string in_default = {}) {
     dm::PortSpec lPort;
@@ -46,9 +51,14 @@ GeneratedFunction Solver(std::string in_name, std::vector<dm::PortSpec> in_input
     return lSolver;
 }
 
-void AddSolvers(GeneratedLibrary& io_rLibrary, bool in_bLoop) {
+void AddSolvers(GeneratedLibrary& io_rLibrary, EShape in_shape) {
     io_rLibrary.mFunctions.push_back(Solver(kStep, {Port("x", "Float", "1.0")}, {Port("y", "Float")}));
-    if (!in_bLoop)
+    if (in_shape == EShape::Locals) {
+        GeneratedFunction lGet = Solver(kGetLocal, {}, {Port(kLocalName, "Float")});
+        lGet.mSolve = "getlocalparam";
+        io_rLibrary.mFunctions.push_back(std::move(lGet));
+    }
+    if (in_shape != EShape::Loop)
         return;
     io_rLibrary.mFunctions.push_back(Solver(kIncrement, {Port("a", "Int32")}, {Port("sum", "Int32")}));
     io_rLibrary.mFunctions.push_back(Solver(kLessThanTen, {Port("a", "Int32")}, {Port("less", "Bool")}));
@@ -66,7 +76,11 @@ public:
 
     std::uint64_t AddNode(const std::string& in_function) {
         const std::uint64_t lID = kFirstNode + mCompound.mNodes.size();
-        mCompound.mNodes.push_back({lID, "n" + std::to_string(lID), in_function});
+        GeneratedNode lNode;
+        lNode.mID = lID;
+        lNode.mName = "n" + std::to_string(lID);
+        lNode.mFunction = in_function;
+        mCompound.mNodes.push_back(std::move(lNode));
         return lID;
     }
 
@@ -90,6 +104,15 @@ public:
             lPort = "y";
         }
         return lSource;
+    }
+
+    // A node of a built-in function with the types of its ambiguous ports.
+    std::uint64_t AddBuiltin(const std::string& in_function, std::vector<std::pair<std::string, std::string>> in_types,
+                             std::vector<dm::PortSpec> in_addInputs = {}) {
+        const std::uint64_t lID = AddNode(in_function);
+        mCompound.mNodes.back().mPortTypes = std::move(in_types);
+        mCompound.mNodes.back().mAddInputs = std::move(in_addInputs);
+        return lID;
     }
 
     void SetLooping() { mCompound.mLooping = true; }
@@ -189,6 +212,49 @@ void GenerateLoop(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
     io_rLibrary.mFunctions.push_back(lRoot.Take());
 }
 
+// Level i's If reads the condition, a step of the input as "then", and the If of level i + 1 (the
+// last one a step) as "else".
+void GenerateNestedIf(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
+    CompoundWriter lRoot("NestedIf", {Port("c", "Bool"), Port("x", "Float")}, FloatPort("y"));
+    const std::vector<std::pair<std::string, std::string>> lTypes = {
+        {"then", "Float"}, {"else", "Float"}, {"result", "Float"}};
+    const std::size_t lLevels = in_nodes / 2;
+    std::uint64_t lAbove = kOutputNode;
+    std::string lAbovePort = "y";
+    for (std::size_t i = 0; i < lLevels; ++i) {
+        const std::uint64_t lIf = lRoot.AddBuiltin("If", lTypes);
+        lRoot.Connect(kInputNode, "c", lIf, "condition");
+        lRoot.Connect(lRoot.AddSteps(1, kInputNode, "x"), "y", lIf, "then");
+        lRoot.Connect(lIf, "result", lAbove, lAbovePort);
+        lAbove = lIf;
+        lAbovePort = "else";
+    }
+    const std::size_t lRest = in_nodes - 2 * lLevels;
+    lRoot.Connect(lRoot.AddSteps(lRest, kInputNode, "x"), lRest == 0 ? "x" : "y", lAbove, lAbovePort);
+    io_rLibrary.mFunctions.push_back(lRoot.Take());
+}
+
+// Each block reads the local parameter, steps it, and evaluates that with the local bound to the
+// previous block's result (the input for the first).
+void GenerateLocals(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
+    CompoundWriter lRoot("Locals", FloatPort("x"), FloatPort("y"));
+    const std::vector<std::pair<std::string, std::string>> lTypes = {{"value", "Float"}, {"output", "Float"}};
+    std::uint64_t lPrevious = kInputNode;
+    std::string lPreviousPort = "x";
+    for (std::size_t i = 0; i < in_nodes / 3; ++i) {
+        const std::uint64_t lGet = lRoot.AddNode(kGetLocal);
+        const std::uint64_t lStep = lRoot.AddSteps(1, lGet, kLocalName);
+        const std::uint64_t lEval = lRoot.AddBuiltin("EvalWithLocal", lTypes, {Port(kLocalName, "Float")});
+        lRoot.Connect(lStep, "y", lEval, "value");
+        lRoot.Connect(lPrevious, lPreviousPort, lEval, kLocalName);
+        lPrevious = lEval;
+        lPreviousPort = "output";
+    }
+    const std::size_t lRest = in_nodes % 3;
+    lRoot.Connect(lRoot.AddSteps(lRest, lPrevious, lPreviousPort), lRest == 0 ? lPreviousPort : "y", kOutputNode, "y");
+    io_rLibrary.mFunctions.push_back(lRoot.Take());
+}
+
 nlohmann::ordered_json PortsJson(const std::vector<dm::PortSpec>& in_rPorts) {
     nlohmann::ordered_json lPorts = nlohmann::ordered_json::array();
     for (const dm::PortSpec& lPort : in_rPorts) {
@@ -228,14 +294,18 @@ std::vector<std::string> ShapeNames() {
 }
 
 GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes, std::size_t in_nodesPerLevel) {
-    const std::size_t lSmallest = in_shape == EShape::Fan ? 2 : in_shape == EShape::Loop ? 4 : 1;
+    const std::size_t lSmallest = in_shape == EShape::Fan        ? 2
+                                  : in_shape == EShape::Loop     ? 4
+                                  : in_shape == EShape::NestedIf ? 2
+                                  : in_shape == EShape::Locals   ? 3
+                                                                 : 1;
     if (in_nodes < lSmallest)
         throw std::invalid_argument("the " + std::string(ShapeName(in_shape)) + " shape needs at least " +
                                     std::to_string(lSmallest) + " nodes");
     if (in_shape == EShape::Nested && in_nodesPerLevel < 2)
         throw std::invalid_argument("the nested shape needs at least 2 nodes per level");
     GeneratedLibrary lLibrary;
-    AddSolvers(lLibrary, in_shape == EShape::Loop);
+    AddSolvers(lLibrary, in_shape);
     switch (in_shape) {
     case EShape::Chain:
         GenerateChain(lLibrary, in_nodes);
@@ -251,6 +321,12 @@ GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes, std::siz
         break;
     case EShape::Doubling:
         GenerateDoubling(lLibrary, in_nodes);
+        break;
+    case EShape::NestedIf:
+        GenerateNestedIf(lLibrary, in_nodes);
+        break;
+    case EShape::Locals:
+        GenerateLocals(lLibrary, in_nodes);
         break;
     }
     lLibrary.mRootItem = lLibrary.mFunctions.back().mName;
@@ -269,8 +345,13 @@ void AddToBuilder(const GeneratedLibrary& in_rLibrary, dm::LibraryBuilder& io_rB
             lItem.Output(lPort);
         if (lFunction.mLooping)
             lItem.Looping();
-        for (const GeneratedNode& lNode : lFunction.mNodes)
-            lItem.Node(lNode.mID, lNode.mName, lNode.mFunction);
+        for (const GeneratedNode& lNode : lFunction.mNodes) {
+            dm::NodeBuilder lBuilt = lItem.Node(lNode.mID, lNode.mName, lNode.mFunction);
+            for (const auto& [lPort, lType] : lNode.mPortTypes)
+                lBuilt.PortType(lPort, lType);
+            for (const dm::PortSpec& lPort : lNode.mAddInputs)
+                lBuilt.AddInput(lPort);
+        }
         for (const dm::ConnectionSpec& lConnection : lFunction.mConnections)
             lItem.Connect(lConnection);
     }
@@ -295,8 +376,18 @@ std::string WriteLibraryJson(const GeneratedLibrary& in_rLibrary) {
             if (lFunction.mLooping)
                 lItem["looping"] = true;
             nlohmann::ordered_json lNodes = nlohmann::ordered_json::array();
-            for (const GeneratedNode& lNode : lFunction.mNodes)
-                lNodes.push_back({{"id", lNode.mID}, {"name", lNode.mName}, {"function", lNode.mFunction}});
+            for (const GeneratedNode& lNode : lFunction.mNodes) {
+                nlohmann::ordered_json lJson = {{"id", lNode.mID}, {"name", lNode.mName}, {"function", lNode.mFunction}};
+                if (!lNode.mPortTypes.empty()) {
+                    nlohmann::ordered_json lTypes = nlohmann::ordered_json::object();
+                    for (const auto& [lPort, lType] : lNode.mPortTypes)
+                        lTypes[lPort] = lType;
+                    lJson["portTypes"] = std::move(lTypes);
+                }
+                if (!lNode.mAddInputs.empty())
+                    lJson["addInputs"] = PortsJson(lNode.mAddInputs);
+                lNodes.push_back(std::move(lJson));
+            }
             nlohmann::ordered_json lConnections = nlohmann::ordered_json::array();
             for (const dm::ConnectionSpec& lConnection : lFunction.mConnections)
                 lConnections.push_back({{"id", lConnection.mID},

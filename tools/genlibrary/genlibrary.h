@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quill/datamodel/librarybuilder.h"
@@ -22,6 +23,10 @@ enum class EShape {
     Fan,    // one node's output feeds the N - 1 others
     Nested, // a chain of compounds, each calling the next, N nodes in all
     Loop,   // a looping compound called by the root; N nodes in all
+    // Ifs nested through their "else", each "then" a step of the input: N / 2 levels deep
+    NestedIf,
+    // evaluations with a local parameter in series, each over a read of the local and a step
+    Locals,
     // compounds that each call the one below twice, N nodes in all: inlined, about 2^(N/2) steps
     Doubling,
 };
@@ -37,6 +42,9 @@ struct GeneratedNode {
     std::uint64_t mID = 0;
     std::string mName;
     std::string mFunction;
+    // The types of ambiguous ports of a built-in function, and the ports only this node has.
+    std::vector<std::pair<std::string, std::string>> mPortTypes;
+    std::vector<dm::PortSpec> mAddInputs;
 };
 
 struct GeneratedFunction {
@@ -59,7 +67,7 @@ struct GeneratedLibrary {
 };
 
 // The library of a shape with in_nodes nodes in all. Throws std::invalid_argument below the
-// smallest count the shape takes (1, 2 for a fan, 4 for a loop).
+// smallest count the shape takes (1, 2 for a fan, 4 for a loop, 2 for nested Ifs, 3 for locals).
 GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes,
                                  std::size_t in_nodesPerLevel = kNodesPerNestedLevel);
 
