@@ -82,11 +82,13 @@ TEST_F(PreconditionRoad, EveryExampleCompoundRunsTheRoad) {
 }
 
 // The generated shapes through the whole road: every call of the nested shape is inlined, the
-// nested Ifs become nested bound compounds, and the local-parameter evaluations bind their
-// locals.
+// nested Ifs become nested bound compounds, the local-parameter evaluations bind their locals,
+// and the loop's iterated value is computed by a clone of its shared group for the later
+// iterations.
 TEST_F(PreconditionRoad, GeneratedShapesRunTheRoad) {
     for (const gen::EShape lShape :
-         {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested, gen::EShape::NestedIf, gen::EShape::Locals}) {
+         {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested, gen::EShape::NestedIf, gen::EShape::Locals,
+          gen::EShape::Loop}) {
         const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(lShape, 1000);
         TearDown();
         LoadText(gen::WriteLibraryJson(lLibrary));
@@ -94,19 +96,6 @@ TEST_F(PreconditionRoad, GeneratedShapesRunTheRoad) {
             SCOPED_TRACE(std::string(gen::ShapeName(lShape)) + (lOptimize ? " optimised" : " simplified"));
             EXPECT_EQ(RunRoad(lLibrary.mRootItem, lOptimize), std::make_pair(0, std::string()));
         }
-    }
-}
-
-// The loop shape shares the computation of its iterated value between the first and the later
-// iterations under different settings: it stops where that group would be cloned.
-TEST_F(PreconditionRoad, TheLoopShapeStopsAtCloning) {
-    const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(gen::EShape::Loop, 100);
-    LoadText(gen::WriteLibraryJson(lLibrary));
-    for (const bool lOptimize : {true, false}) {
-        SCOPED_TRACE(lOptimize ? "optimised" : "simplified");
-        const auto [lResult, lMessages] = RunRoad(lLibrary.mRootItem, lOptimize);
-        EXPECT_EQ(lResult, -1);
-        EXPECT_TRUE(StopsAtCloning(lMessages)) << lMessages;
     }
 }
 
