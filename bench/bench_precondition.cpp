@@ -1,6 +1,7 @@
 // Cost per node of preconditioning the graphs of a generated library: chain, fan-out and nested
-// compounds of 1k, 10k and 100k nodes (2k and 5k show where the working set leaves the caches). Each iteration builds and validates the item's graphs (not
-// timed), pushes them out of the caches, then times preconditioning alone; the time and the peak
+// compounds of 1k, 10k and 100k nodes (2k and 5k show where the working set leaves the caches).
+// Each iteration builds and validates the item's graphs (not timed), pushes them out of the
+// caches, then times preconditioning alone; the time and the peak
 // of heap bytes that preconditioning adds, per node, should stay flat. A chain of compounds that each call the one
 // below twice is refused by the inlining bound; the time to the refusal is shown too.
 #include <benchmark/benchmark.h>
