@@ -216,4 +216,29 @@ TEST_F(GraphTraverserTest, DataAreNumberedInContainedOrder) {
     EXPECT_EQ(mTraverser.Traverse(G(), true), 0);
 }
 
+// A datum's value stays where it is while others come and go; an erased one comes back default.
+TEST_F(GraphTraverserTest, SparseValuesComeBackDefaultAfterErase) {
+    MakeChain();
+    core::DataNumbering lNumbering;
+    lNumbering.Assign(G());
+    core::SparseDataMap<std::string> lValues(lNumbering);
+    lValues.Reset();
+    std::vector<core::Data*> lData;
+    for (const auto& lEntry : G()->GetContainedData())
+        lData.push_back(lEntry.second);
+    ASSERT_GE(lData.size(), 3u);
+    std::string& rFirst = lValues[lData[0]];
+    rFirst = "a";
+    lValues[lData[1]] = "b";
+    lValues.erase(lData[1]);
+    lValues.erase(lData[1]);
+    lValues[lData[2]] = "c";
+    EXPECT_EQ(&lValues[lData[0]], &rFirst);
+    EXPECT_EQ(lValues[lData[0]], "a");
+    EXPECT_EQ(lValues[lData[1]], "");
+    EXPECT_EQ(lValues[lData[2]], "c");
+    lValues.Reset();
+    EXPECT_EQ(lValues[lData[0]], "");
+}
+
 } // namespace

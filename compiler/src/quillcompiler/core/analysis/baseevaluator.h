@@ -281,7 +281,7 @@ protected:
         if (IsA<ParameterData>(in_pData))
             return true;
         if (!in_pData->IsMemberData() && in_pData->GetExternalReadLevel() == EAccessLevel_None) {
-            mItems[in_pData] = PayloadMaskType();
+            mItems.erase(in_pData);
             return true;
         }
         PayloadMaskType& lPayload = mItems[in_pData];
@@ -311,9 +311,9 @@ protected:
         return lAll;
     }
 
-    // The evaluated graph's data, and each datum's payload at its number.
+    // The evaluated graph's data, and the payload of each datum that holds one.
     DataNumbering mNumbering;
-    DenseDataMap<PayloadMaskType> mItems{mNumbering};
+    SparseDataMap<PayloadMaskType> mItems{mNumbering};
     std::uint64_t mIteration = 0;
     std::int32_t mExecutionLevel = EExecutionLevel_None;
     const ExecutionConditionMap* mExecutionConditions = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -64,6 +65,58 @@ public:
 private:
     const DataNumbering& mNumbering;
     std::vector<Value> mValues;
+};
+
+// A value for the numbered data that hold one at the moment: a slot per datum and the values in
+// a pool whose freed places are taken again, so that memory follows the data held, not all data.
+// References to values stay valid until their datum's value is erased.
+template <class Value>
+class SparseDataMap {
+public:
+    explicit SparseDataMap(const DataNumbering& in_rNumbering) : mNumbering(in_rNumbering) {}
+
+    // No datum holds a value.
+    void Reset() {
+        mSlots.assign(mNumbering.size(), kNoSlot);
+        mPool.clear();
+        mFree.clear();
+    }
+    void clear() {
+        mSlots.clear();
+        mPool.clear();
+        mFree.clear();
+    }
+    // The datum's value, a default one made when it holds none.
+    Value& operator[](const Data* in_pData) {
+        std::uint32_t& rSlot = mSlots.at(mNumbering.IndexOf(in_pData));
+        if (rSlot == kNoSlot) {
+            if (!mFree.empty()) {
+                rSlot = mFree.back();
+                mFree.pop_back();
+            } else {
+                rSlot = static_cast<std::uint32_t>(mPool.size());
+                mPool.emplace_back();
+            }
+        }
+        return mPool[rSlot];
+    }
+    // The datum holds no value any more; its place goes back to the pool.
+    void erase(const Data* in_pData) {
+        std::uint32_t& rSlot = mSlots.at(mNumbering.IndexOf(in_pData));
+        if (rSlot == kNoSlot)
+            return;
+        mPool[rSlot] = Value();
+        mFree.push_back(rSlot);
+        rSlot = kNoSlot;
+    }
+
+private:
+    static constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
+
+    const DataNumbering& mNumbering;
+    std::vector<std::uint32_t> mSlots;
+    std::deque<Value> mPool;
+    std::vector<std::uint32_t> mFree;
 };
 
 } // namespace quill::compiler::core
