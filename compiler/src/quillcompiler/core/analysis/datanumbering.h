@@ -32,7 +32,8 @@ public:
         in_pData->SetDenseIndex(static_cast<std::uint32_t>(mData.size()));
         mData.push_back(in_pData);
     }
-    void Clear() { mData.clear(); }
+    // Forgets the numbering and gives its memory back.
+    void Clear() { std::vector<const Data*>().swap(mData); }
     void Reserve(std::size_t in_uCount) { mData.reserve(in_uCount); }
 
     std::size_t size() const { return mData.size(); }
@@ -59,7 +60,8 @@ public:
         mValues.clear();
         mValues.resize(mNumbering.size());
     }
-    void clear() { mValues.clear(); }
+    // Drops the values and gives their memory back.
+    void clear() { std::vector<Value>().swap(mValues); }
     Value& operator[](const Data* in_pData) { return mValues.at(mNumbering.IndexOf(in_pData)); }
 
 private:
@@ -81,10 +83,11 @@ public:
         mPool.clear();
         mFree.clear();
     }
+    // Drops the values and gives their memory back.
     void clear() {
-        mSlots.clear();
-        mPool.clear();
-        mFree.clear();
+        std::vector<std::uint32_t>().swap(mSlots);
+        std::deque<Value>().swap(mPool);
+        std::vector<std::uint32_t>().swap(mFree);
     }
     // The datum's value, a default one made when it holds none.
     Value& operator[](const Data* in_pData) {
