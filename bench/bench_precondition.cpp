@@ -1,6 +1,8 @@
 // Cost per node of preconditioning the graphs of a generated library: chain, fan-out and nested
-// compounds of 1k, 10k and 100k nodes, nested Ifs and local-parameter evaluations of 1k and 10k. Each iteration builds and validates the item's graphs (not
-// timed), pushes them out of the caches, then times preconditioning alone; the time and the peak
+// compounds of 1k, 10k and 100k nodes (2k and 5k show where the working set leaves the caches),
+// nested Ifs and local-parameter evaluations of 1k and 10k. Each iteration builds and validates
+// the item's graphs (not timed), pushes them out of the caches, then times preconditioning alone;
+// the time and the peak
 // of heap bytes that preconditioning adds, per node, should stay flat. A chain of compounds that each call the one
 // below twice is refused by the inlining bound; the time to the refusal is shown too.
 #include <benchmark/benchmark.h>
@@ -63,7 +65,7 @@ void BM_Precondition(benchmark::State& io_rState) {
 
 void Sizes(benchmark::internal::Benchmark* io_pBenchmark) {
     for (const gen::EShape lShape : {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested})
-        for (const std::int64_t lNodes : {1000, 10000, 100000})
+        for (const std::int64_t lNodes : {1000, 2000, 5000, 10000, 100000})
             io_pBenchmark->Args({static_cast<std::int64_t>(lShape), lNodes});
     // Nested Ifs and local-parameter evaluations nest their call groups as deep as the graph is
     // large; their cost per node still grows with the size, so 100k nodes are left out.

@@ -190,6 +190,9 @@ void Shapes(benchmark::internal::Benchmark* io_pBenchmark) {
 QUILL_BENCH_PHASE(EPhase_CycleCheck, "CycleCheck");
 QUILL_BENCH_PHASE(EPhase_Parameters, "ParameterOptimization");
 QUILL_BENCH_PHASE(EPhase_Optimization, "GraphOptimization");
+// Between 1k and 10k nodes the graphs outgrow the caches.
+BENCHMARK_TEMPLATE(BM_Phase, EPhase_Optimization)->Name("GraphOptimization")->Apply(Shapes<2000>);
+BENCHMARK_TEMPLATE(BM_Phase, EPhase_Optimization)->Name("GraphOptimization")->Apply(Shapes<5000>);
 QUILL_BENCH_PHASE(EPhase_Simplification, "Simplification");
 QUILL_BENCH_PHASE(EPhase_Road, "MiddlePhases");
 

@@ -60,9 +60,10 @@ public:
     BenchGraph(EShape in_shape, std::int64_t in_count) {
         dm::LibraryBuilder lBuilder;
         lBuilder.Functor("Job", "DefaultExecute");
-        for (const std::int64_t lSize : kSizes) {
-            lBuilder.StaticArray(RowTypeName(lSize), "Float", static_cast<std::uint64_t>(lSize / kRows));
-            lBuilder.StaticArray(ArrayTypeName(lSize), RowTypeName(lSize), static_cast<std::uint64_t>(kRows));
+        // The array types of this size (any even count up to two full rows).
+        if (in_shape == EShape_Array) {
+            lBuilder.StaticArray(RowTypeName(in_count), "Float", static_cast<std::uint64_t>(in_count / kRows));
+            lBuilder.StaticArray(ArrayTypeName(in_count), RowTypeName(in_count), static_cast<std::uint64_t>(kRows));
         }
         auto lResult = lBuilder.Build();
         if (!lResult)

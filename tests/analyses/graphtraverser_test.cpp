@@ -6,6 +6,7 @@
 
 #include "analyses/traversalfixture.h"
 #include "core/typefixture.h"
+#include "quillcompiler/core/analysis/datanumbering.h"
 #include "quillcompiler/core/graph/traversalmarks.h"
 
 namespace {
@@ -194,6 +195,50 @@ TEST_F(GraphTraverserTest, ConnectionsMustStayInTheGraph) {
     EXPECT_EQ(coretypetest::RuntimeErrorText([&] { mTraverser.Traverse(G(), false); }),
               "(*connit)->GetConnection()->GetDataConnector()->GetData()->GetGraph() == in_pGraph");
     EXPECT_EQ(mTraverser.GetCurrentState(), nullptr);
+}
+
+// Per-datum state sits at each datum's place in the contained data; a datum of another graph has
+// no place there, even when its own number is in range.
+TEST_F(GraphTraverserTest, DataAreNumberedInContainedOrder) {
+    MakeChain();
+    core::Data* lOther = MakeData("y", "SABC", Inner());
+    core::DataNumbering lNumbering;
+    lNumbering.Assign(Inner());
+    lNumbering.Assign(G());
+    ASSERT_EQ(lNumbering.size(), G()->GetContainedData().size());
+    std::size_t lPlace = 0;
+    for (const auto& lEntry : G()->GetContainedData())
+        EXPECT_EQ(lNumbering.IndexOf(lEntry.second), lPlace++);
+    EXPECT_EQ(lOther->GetDenseIndex(), 0u);
+    EXPECT_EQ(coretypetest::RuntimeErrorText([&] { lNumbering.IndexOf(lOther); }),
+              "The datum is not one of the walked graph's data");
+    EXPECT_EQ(mTraverser.Traverse(G(), false), 0);
+    EXPECT_EQ(mTraverser.Traverse(G(), true), 0);
+}
+
+// A datum's value stays where it is while others come and go; an erased one comes back default.
+TEST_F(GraphTraverserTest, SparseValuesComeBackDefaultAfterErase) {
+    MakeChain();
+    core::DataNumbering lNumbering;
+    lNumbering.Assign(G());
+    core::SparseDataMap<std::string> lValues(lNumbering);
+    lValues.Reset();
+    std::vector<core::Data*> lData;
+    for (const auto& lEntry : G()->GetContainedData())
+        lData.push_back(lEntry.second);
+    ASSERT_GE(lData.size(), 3u);
+    std::string& rFirst = lValues[lData[0]];
+    rFirst = "a";
+    lValues[lData[1]] = "b";
+    lValues.erase(lData[1]);
+    lValues.erase(lData[1]);
+    lValues[lData[2]] = "c";
+    EXPECT_EQ(&lValues[lData[0]], &rFirst);
+    EXPECT_EQ(lValues[lData[0]], "a");
+    EXPECT_EQ(lValues[lData[1]], "");
+    EXPECT_EQ(lValues[lData[2]], "c");
+    lValues.Reset();
+    EXPECT_EQ(lValues[lData[0]], "");
 }
 
 } // namespace

@@ -30,6 +30,14 @@ protected:
         lPolymorphic.Node(10, "scale", "AnyScale").PortType("v", "Vec2").PortType("w", "Vec2").Default("v", R"({"y": 0.5})");
         lPolymorphic.Connect({1, {1, "x", ""}, {10, "v", "x"}, false});
         lPolymorphic.Connect({2, {10, "w", ""}, {2, "w", ""}, false});
+        // Two elements of a static array connected, the other four keep their defaults.
+        b.StaticArray("Floats6", "Float", 6);
+        b.Solver("Sum").Input("a", "Floats6", "[1, 2, 3, 4, 5, 6]").Output("s", "Float").Solve("sum|.|.");
+        dm::ItemBuilder lElements = b.Compound("Elements").Input("x", "Float").Output("s", "Float");
+        lElements.Node(10, "sum", "Sum");
+        lElements.Connect({1, {1, "x", ""}, {10, "a", "[4]"}, false});
+        lElements.Connect({2, {1, "x", ""}, {10, "a", "[1]"}, false});
+        lElements.Connect({3, {10, "s", ""}, {2, "s", ""}, false});
         Load(b);
     }
 
@@ -67,6 +75,23 @@ TEST_F(NodesDefaults, APolymorphicNodeGivesItsOwnDefaultsToTheSpecialisation) {
     for (core::ConstantData* lConstant : All<core::ConstantData>(lGraph.Get()))
         EXPECT_FLOAT_EQ(dynamic_cast<const rho4::INumericVal<float>&>(*lConstant->GetValue().GetInternalValue()).GetValue(),
                         0.5f);
+    EXPECT_TRUE(Validates(lGraph)) << ::testing::PrintToString(mReporter.Errors());
+}
+
+// The defaults of the unconnected elements are written after the connected ones and before the
+// solver reads the array, in element order.
+TEST_F(NodesDefaults, UnconnectedElementsGetTheirDefaultsBeforeTheRead) {
+    const core::HGraph lGraph = Build("Elements");
+    ASSERT_TRUE(lGraph) << ::testing::PrintToString(mReporter.Errors());
+    EXPECT_EQ(DefaultConstants(lGraph.Get()), (std::vector<std::string>{"[0]", "[2]", "[3]", "[5]"}));
+    const core::Data* lArray = nullptr;
+    for (const auto& lEntry : lGraph->GetContainedData())
+        if (!core::IsA<core::ConstantData>(lEntry.second) && !core::IsA<core::Operator>(lEntry.second) &&
+            !core::IsA<core::ParameterData>(lEntry.second) && lEntry.second->size() > 2)
+            lArray = lEntry.second;
+    ASSERT_NE(lArray, nullptr);
+    EXPECT_EQ(Accesses(lArray), (std::vector<std::string>{"write writes [0]", "write writes [2]", "write writes [3]", "write writes [5]",
+                                                         "write writes [4]", "write writes [1]", "input reads *"}));
     EXPECT_TRUE(Validates(lGraph)) << ::testing::PrintToString(mReporter.Errors());
 }
 

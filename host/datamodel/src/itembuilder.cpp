@@ -917,9 +917,13 @@ private:
         feedback.SetBoolValue(in_rSpec.mLoopFeedback);
         connection.mMetadata.emplace("loopfeedback", feedback);
         const std::uint32_t targetNode = connection.mTarget.mNode;
+        const std::uint32_t targetPort = connection.mTarget.mPort;
         const std::uint32_t index = mLibrary.AddConnection(std::move(connection));
         io_rCompound.mConnections.push_back(index);
-        io_rCompound.mConnectionsByTarget[targetNode].push_back(index);
+        const detail::PortRecord* port = mLibrary.FindPort(targetPort);
+        io_rCompound.mFedPorts[{targetNode, targetPort}] |= detail::CompoundItem::kFedPort;
+        for (; port != nullptr && port->mParent != kNoPort; port = mLibrary.FindPort(port->mParent))
+            io_rCompound.mFedPorts[{targetNode, port->mParent}] |= detail::CompoundItem::kFedBelow;
     }
 
     ItemLibrary::Impl& mLibrary;

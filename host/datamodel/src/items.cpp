@@ -604,26 +604,17 @@ bool PortAccessor::IsConnected(bool in_viaMembers, bool in_viaParents, bool& out
     }
     if (compound == nullptr)
         return false;
-    const auto into = compound->mConnectionsByTarget.find(targetNode);
-    if (into == compound->mConnectionsByTarget.end())
-        return false;
-    bool direct = false;
-    bool viaMember = false;
-    for (const std::uint32_t connection : into->second) {
-        const detail::ConnectionRecord& record = *impl.FindConnection(connection);
-        // Relation of the target port to this port along the member tree.
-        if (record.mTarget.mPort == mIndex) {
-            direct = true;
-            continue;
-        }
-        for (const detail::PortRecord* p = impl.FindPort(record.mTarget.mPort); p != nullptr && p->mParent != kNoPort;
+    const auto fedFlags = [&](std::uint32_t in_port) -> std::uint8_t {
+        const auto found = compound->mFedPorts.find({targetNode, in_port});
+        return found != compound->mFedPorts.end() ? found->second : 0;
+    };
+    const std::uint8_t own = fedFlags(mIndex);
+    bool direct = (own & detail::CompoundItem::kFedPort) != 0;
+    const bool viaMember = in_viaMembers && (own & detail::CompoundItem::kFedBelow) != 0;
+    if (in_viaParents)
+        for (const detail::PortRecord* p = port; !direct && p != nullptr && p->mParent != kNoPort;
              p = impl.FindPort(p->mParent))
-            if (p->mParent == mIndex)
-                viaMember = viaMember || in_viaMembers;
-        for (const detail::PortRecord* p = port; p != nullptr && p->mParent != kNoPort; p = impl.FindPort(p->mParent))
-            if (p->mParent == record.mTarget.mPort)
-                direct = direct || in_viaParents;
-    }
+            direct = (fedFlags(p->mParent) & detail::CompoundItem::kFedPort) != 0;
     out_rOnlyPartly = !direct && viaMember;
     return direct || viaMember;
 }

@@ -231,8 +231,12 @@ struct CompoundItem : FunctionItem {
     std::vector<std::uint32_t> mNodes; // ordinary nodes, in declaration order
     std::map<std::uint64_t, std::uint32_t> mNodesByID; // every node, input and output included
     std::vector<std::uint32_t> mConnections;
-    // Target node -> the connections into it, in declaration order.
-    std::map<std::uint32_t, std::vector<std::uint32_t>> mConnectionsByTarget;
+    // (target node, port) -> kFedPort when a connection targets the port, | kFedBelow when one
+    // targets a port inside it: answers whether a port is fed without a walk over the node's
+    // connections.
+    static constexpr std::uint8_t kFedPort = 1;
+    static constexpr std::uint8_t kFedBelow = 2;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint8_t> mFedPorts;
     bool mLooping = false;
     std::vector<std::string> mIncludeFiles;
     std::vector<std::string> mIncludePaths;

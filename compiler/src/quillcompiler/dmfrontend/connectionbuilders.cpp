@@ -186,14 +186,15 @@ bool BuildLoopFeedback(FunctionBuildState& io_rState, const dm::ConnectionAccess
 
 bool ConnectPortDefaultValue(FunctionBuildState& io_rState, const dm::PortAccessor& in_rPort,
                              const std::string& in_rPathText, const core::Type& in_rType, const core::HData& in_data,
-                             const core::TypePath& in_rPath, const core::HGraph& in_graph) {
+                             const core::TypePath& in_rPath, const core::HGraph& in_graph,
+                             const core::Port::iterator* in_pPosition) {
     return ConnectDefaultValue(io_rState, in_rType, in_rPort.GetDefaultValue(), in_rPathText, in_data, in_rPath,
-                               in_graph);
+                               in_graph, in_pPosition);
 }
 
 bool ConnectDefaultValue(FunctionBuildState& io_rState, const core::Type& in_rType, dm::CSimpleValue in_value,
                          const std::string& in_rPathText, const core::HData& in_data, const core::TypePath& in_rPath,
-                         const core::HGraph& in_graph) {
+                         const core::HGraph& in_graph, const core::Port::iterator* in_pPosition) {
     const MemoryModelFrontEnd& lFrontEnd = *io_rState.mFrontEnd;
     const auto lReport = [&] {
         lFrontEnd.ReportError(boost::str(boost::format("%1%: Cannot connect default value on (%2%)") %
@@ -209,7 +210,12 @@ bool ConnectDefaultValue(FunctionBuildState& io_rState, const core::Type& in_rTy
     auto* lConstant = new core::ConstantData(lName, core::DataValue(in_value.GetInternalValue().Get()), in_rType,
                                              in_graph.Get());
     const core::GraphBuildContext lContext = lFrontEnd.MakeBuildContext(in_graph);
-    if (core::ConnectCopy(lConstant, in_data, core::TypePath::kRootPath, in_rPath, &lContext, false, nullptr))
+    const bool lConnected =
+        in_pPosition != nullptr
+            ? core::ConnectCopyBefore(lConstant, in_data, core::TypePath::kRootPath, in_rPath, &lContext, false, nullptr,
+                                      *in_pPosition)
+            : core::ConnectCopy(lConstant, in_data, core::TypePath::kRootPath, in_rPath, &lContext, false, nullptr);
+    if (lConnected)
         return true;
     return lReport();
 }

@@ -7,6 +7,7 @@
 #include "quillcompiler/core/graph/databuilders.h"
 #include "quillcompiler/core/values/functortype.h"
 #include "quillcompiler/core/graph/portconnection.h"
+#include "quillcompiler/core/graph/port.h"
 #include "quillcompiler/core/graph/referenceoperators.h"
 #include "quillcompiler/core/values/simdcontainertype.h"
 #include "quillcompiler/core/graph/fixedportoperatorbuilders.h"
@@ -56,8 +57,9 @@ public:
     }
 
     bool Default(const dm::PortAccessor& in_rPort, const std::string& in_rText, const core::Type& in_rType,
-                 const core::HData& in_data, const core::TypePath& in_rPath) {
-        return ConnectPortDefaultValue(mState, in_rPort, in_rText, in_rType, in_data, in_rPath, mGraph);
+                 const core::HData& in_data, const core::TypePath& in_rPath,
+                 const core::Port::iterator* in_pPosition = nullptr) {
+        return ConnectPortDefaultValue(mState, in_rPort, in_rText, in_rType, in_data, in_rPath, mGraph, in_pPosition);
     }
 
     DefaultOutcome MemberPass(const dm::PortAccessor& in_rPort, std::uint64_t in_uIndex, const std::string& in_rText,
@@ -94,17 +96,45 @@ public:
         if (!lAnyMarked && !in_rSub.HasPropertyInside(core::ETypeProperty_Functor))
             return lOutcome;
         lOutcome.mHandled = true;
-        if (!lAll)
-            for (std::size_t i = 0; i < lMembers.size(); ++i)
-                if (!lMarked[i])
-                    lOutcome.mOk = Default(lMembers[i], lPaths[i].second,
-                                           core::Type(in_rTop.GetTable(), in_rTop.GetSubType(lPaths[i].first)),
-                                           in_data, lPaths[i].first) &&
-                                   lOutcome.mOk;
+        if (lAll)
+            return lOutcome;
+        std::vector<std::size_t> lDefaulted;
+        for (std::size_t i = 0; i < lMembers.size(); ++i)
+            if (!lMarked[i])
+                lDefaulted.push_back(i);
+        const std::vector<core::Port::iterator> lPositions = DefaultPositions(in_data, lPaths, lDefaulted);
+        for (std::size_t k = 0; k < lDefaulted.size(); ++k) {
+            const std::size_t i = lDefaulted[k];
+            lOutcome.mOk = Default(lMembers[i], lPaths[i].second,
+                                   core::Type(in_rTop.GetTable(), in_rTop.GetSubType(lPaths[i].first)), in_data,
+                                   lPaths[i].first, lPositions.empty() ? nullptr : &lPositions[k]) &&
+                           lOutcome.mOk;
+        }
         return lOutcome;
     }
 
 private:
+    // Where the defaults of the members go on the datum, found in one walk of its connectors
+    // instead of one per member: the members' paths are siblings, so a default written at one
+    // does not move where another goes. Empty (each default searches its own place) when a SIMD
+    // container lies on a path, as its conversion may add accesses the siblings' paths reach.
+    static std::vector<core::Port::iterator> DefaultPositions(
+        const core::HData& in_data, const std::vector<std::pair<core::TypePath, std::string>>& in_rPaths,
+        const std::vector<std::size_t>& in_rDefaulted) {
+        if (in_rDefaulted.size() < 2)
+            return {};
+        std::vector<core::TypePath> lPaths;
+        lPaths.reserve(in_rDefaulted.size());
+        const core::Type& lType = in_data->GetType();
+        for (const std::size_t i : in_rDefaulted) {
+            core::TypePath lContainer;
+            if (lType.FindPropertyPrefix(core::ETypeProperty_SIMDContainer, 0, in_rPaths[i].first, &lContainer))
+                return {};
+            lPaths.push_back(in_rPaths[i].first);
+        }
+        return core::WriterPositions(*in_data.Get(), lPaths);
+    }
+
     DefaultOutcome DispatchOn(const core::HData& in_data, const dm::PortAccessor& in_rPort, std::uint64_t in_uIndex,
                               const std::string& in_rText, const core::Type& in_rSub, const core::TypePath& in_rPath) {
         PortDefaults lOther(mState, in_data, mGraph);

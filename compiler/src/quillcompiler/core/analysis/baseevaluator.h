@@ -8,12 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "quillcompiler/core/graph/accesslevel.h"
 #include "quillcompiler/core/graph/connector.h"
 #include "quillcompiler/core/graph/data.h"
+#include "quillcompiler/core/analysis/datanumbering.h"
 #include "quillcompiler/core/analysis/executionconditionmap.h"
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/analysis/graphtraverser.h"
@@ -70,6 +70,7 @@ protected:
     void Reset() {
         mConditionsFinger.Reset();
         mItems.clear();
+        mNumbering.Clear();
         mIteration = 0;
         mExecutionLevel = EExecutionLevel_Always;
     }
@@ -82,6 +83,8 @@ protected:
     // What an evaluation keeps in the object beyond the payloads (result pointers, look-up
     // fingers, scratch maps); cleared before and after every evaluation.
     virtual void ClearEvaluationState() {}
+    // Called once the graph's data are numbered, before the first pass.
+    virtual void StartEvaluationState() {}
 
     // Clears every trace of an evaluation, on entry and on every exit of an Evaluate, exceptions
     // included: no payload or pointer into the caller's results outlives the call.
@@ -121,6 +124,10 @@ protected:
     // a pass changes nothing). 0, or the negative code of a failed pass.
     int EvaluateToFixedPoint(Graph* in_pGraph, std::int32_t in_iLevel, Payloads& io_rParameters) {
         Reset();
+        // The graph does not change during the evaluation: one numbering serves every pass.
+        mNumbering.Assign(in_pGraph);
+        mItems.Reset();
+        StartEvaluationState();
         if (in_iLevel < mExecutionLevel)
             mExecutionLevel = in_iLevel;
         mStable = false;
@@ -304,9 +311,9 @@ protected:
         return lAll;
     }
 
-    // Each datum's payload; looked up by address only, never walked, so the hash order decides
-    // nothing.
-    std::unordered_map<const Data*, PayloadMaskType> mItems;
+    // The evaluated graph's data, and the payload of each datum that holds one.
+    DataNumbering mNumbering;
+    SparseDataMap<PayloadMaskType> mItems{mNumbering};
     std::uint64_t mIteration = 0;
     std::int32_t mExecutionLevel = EExecutionLevel_None;
     const ExecutionConditionMap* mExecutionConditions = nullptr;

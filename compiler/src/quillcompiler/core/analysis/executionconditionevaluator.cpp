@@ -35,6 +35,8 @@ void CExecutionEvaluator::ClearEvaluationState() {
     mOperatorFinger.Reset();
 }
 
+void CExecutionEvaluator::StartEvaluationState() { mCompletedData.Reset(); }
+
 int CExecutionEvaluator::Evaluate(Graph* in_pGraph, OperatorExecutionConditionMap& out_rOperatorConditions,
                                   ExecutionConditionMap& out_rPortConditions) {
     const EvaluationScope lScope(*this);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <map>
-#include <unordered_map>
 
 #include "quillcompiler/core/analysis/baseevaluator.h"
 #include "quillcompiler/core/analysis/executionconditionmap.h"
@@ -30,14 +29,14 @@ protected:
 
 private:
     void ClearEvaluationState() override;
+    void StartEvaluationState() override;
 
     ExecutionConditionMap mExecutionConditionMap;
     OperatorExecutionConditionMap mOperatorConditions;
     MapFinger<ExecutionConditionMap> mPortFinger;
     MapFinger<OperatorExecutionConditionMap> mOperatorFinger;
-    // Each datum's last completed payload, to tell whether a pass changed it; looked up only, so
-    // the hash order decides nothing.
-    std::unordered_map<const Data*, ExecutionConditionMask> mCompletedData;
+    // Each datum's last completed payload, to tell whether a pass changed it.
+    DenseDataMap<ExecutionConditionMask> mCompletedData{mNumbering};
 };
 
 } // namespace quill::compiler::core

@@ -88,16 +88,23 @@ int GraphTraverser::Traverse(Graph* in_pGraph, bool in_bReverse) {
 
 void GraphTraverser::InitializeStates(TraversalState& io_rState, bool in_bReverse) {
     const Graph* lGraph = io_rState.mGraph;
-    io_rState.mDataStates.reserve(lGraph->GetContainedData().size());
-    // The second pass takes the data, and their states, in the order of the first.
-    std::vector<std::pair<Data*, DataTraversalState*>> lDataStates;
-    lDataStates.reserve(lGraph->GetContainedData().size());
-    for (const auto& [lName, lData] : lGraph->GetContainedData()) {
-        DataTraversalState& rData = io_rState.mDataStates[lData];
-        lDataStates.emplace_back(lData, &rData);
-        rData = DataTraversalState();
-        lData->SetMark(EDataState_Waiting);
-        if (const Operator* lOperator = AsA<Operator>(lData)) {
+    const std::size_t lCount = lGraph->GetContainedData().size();
+    io_rState.mNumbering.Clear();
+    io_rState.mNumbering.Reserve(lCount);
+    io_rState.mDataStates.clear();
+    io_rState.mDataStates.resize(lCount);
+    // The second pass takes the data in the order of the first.
+    std::vector<Data*> lData;
+    lData.reserve(lCount);
+    for (const auto& lEntry : lGraph->GetContainedData()) {
+        Data* lDatum = lEntry.second;
+        io_rState.mNumbering.Add(lDatum);
+        lData.push_back(lDatum);
+    }
+    for (Data* lDatum : lData) {
+        DataTraversalState& rData = io_rState.mDataStates[lDatum->GetDenseIndex()];
+        lDatum->SetMark(EDataState_Waiting);
+        if (const Operator* lOperator = AsA<Operator>(lDatum)) {
             for (const OperatorPort* lPort : lOperator->GetPorts()) {
                 for (const Connector* lConnector : *lPort) {
                     Connection* lConnection = lConnector->GetConnection();
@@ -110,20 +117,20 @@ void GraphTraverser::InitializeStates(TraversalState& io_rState, bool in_bRevers
             }
         }
         if (rData.mNbReferencesUntilReady == 0)
-            MarkDataReady(io_rState, lData, rData);
+            MarkDataReady(io_rState, lDatum, rData);
         else
-            Require(!lData->HasExternalWritePortions(), "!pData->HasExternalWritePortions()");
+            Require(!lDatum->HasExternalWritePortions(), "!pData->HasExternalWritePortions()");
     }
-    for (const auto& [lData, pState] : lDataStates) {
-        DataTraversalState& rData = *pState;
-        SetupConnectionDependencies(*lData, rData, in_bReverse);
-        const std::size_t lCount = rData.GetConnectionCount();
-        for (std::size_t lStep = 0; lStep < lCount; ++lStep) {
-            const std::size_t lIndex = in_bReverse ? lCount - 1 - lStep : lStep;
+    for (Data* lDatum : lData) {
+        DataTraversalState& rData = io_rState.mDataStates[lDatum->GetDenseIndex()];
+        SetupConnectionDependencies(*lDatum, rData, in_bReverse);
+        const std::size_t lConnections = rData.GetConnectionCount();
+        for (std::size_t lStep = 0; lStep < lConnections; ++lStep) {
+            const std::size_t lIndex = in_bReverse ? lConnections - 1 - lStep : lStep;
             if (rData.mConnectionDependencyState[lIndex].mWaitCount == 0)
                 OnConnectionReady(io_rState, rData.mConnections[lIndex]);
         }
-        CompleteIfNothingPending(io_rState, lData);
+        CompleteIfNothingPending(io_rState, lDatum);
     }
 }
 
@@ -145,7 +152,7 @@ void GraphTraverser::OnConnectionReady(TraversalState& io_rState, Connection* in
     if (lPort == nullptr || lPort->GetOperator() == nullptr)
         return;
     Operator* lOperator = lPort->GetOperator();
-    DataTraversalState& rState = io_rState.mDataStates[lOperator];
+    DataTraversalState& rState = io_rState.StateOf(lOperator);
     Require(rState.mNbReferencesUntilReady > 0, "rState.mNbReferencesUntilReady > 0");
     if (--rState.mNbReferencesUntilReady == 0)
         MarkDataReady(io_rState, lOperator, rState);
@@ -154,7 +161,7 @@ void GraphTraverser::OnConnectionReady(TraversalState& io_rState, Connection* in
 void GraphTraverser::OnConnectionCompleted(TraversalState& io_rState, Connection* in_pConnection) {
     in_pConnection->SetMark(EConnectionState_Completed);
     Data* lData = in_pConnection->GetDataConnector()->GetData();
-    DataTraversalState& rData = io_rState.mDataStates[lData];
+    DataTraversalState& rData = io_rState.StateOf(lData);
     const std::uint64_t lIndex = rData.FindConnection(in_pConnection);
     Require(lIndex < rData.GetConnectionCount(), "connindex < pReleasedData->size()");
     const std::vector<std::uint64_t>& rDependents = rData.mConnectionDependencyState[lIndex].mDependents;
@@ -226,7 +233,7 @@ void GraphTraverser::CompleteIfNothingPending(TraversalState& io_rState, Data* i
     // The datum's own tests first: most data fail them, and need no look-up of their state.
     if (MarkOf(in_pData) != EDataState_Activated || !CompletesWithItsPortions(in_pData))
         return;
-    const DataTraversalState& rData = io_rState.mDataStates[in_pData];
+    const DataTraversalState& rData = io_rState.StateOf(in_pData);
     if (rData.mOrderingBuilt && rData.mNbPendingPortions == 0)
         Complete(io_rState, in_pData);
 }

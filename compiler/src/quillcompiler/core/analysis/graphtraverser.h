@@ -5,9 +5,10 @@
 #include <deque>
 #include <map>
 #include <set>
-#include <unordered_map>
+#include <vector>
 
 #include "quillcompiler/core/analysis/connectionordering.h"
+#include "quillcompiler/core/analysis/datanumbering.h"
 #include "quillcompiler/core/values/mask.h"
 
 namespace quill::compiler {
@@ -36,10 +37,13 @@ public:
 
     // One running traversal.
     struct TraversalState {
-        // Looked up by pointer only, never walked, so the hash order decides nothing.
-        std::unordered_map<const Data*, DataTraversalState> mDataStates;
+        // Each datum's state, at its number.
+        DataNumbering mNumbering;
+        std::vector<DataTraversalState> mDataStates;
         ReadySet mReadyOperators;
         Graph* mGraph = nullptr;
+
+        DataTraversalState& StateOf(const Data* in_pData) { return mDataStates[mNumbering.IndexOf(in_pData)]; }
     };
 
     GraphTraverser(IFrontEnd* in_pFrontEnd, ErrorReporter* in_pReporter);

@@ -221,6 +221,13 @@ bool ConnectCopy(const HData& in_source, const HData& in_target, const TypePath&
                          in_pReporter, nullptr);
 }
 
+bool ConnectCopyBefore(const HData& in_source, const HData& in_target, const TypePath& in_rSourcePath,
+                       const TypePath& in_rTargetPath, const GraphBuildContext* in_pContext, bool in_bInitOnly,
+                       ErrorReporter* in_pReporter, Port::iterator in_targetPosition) {
+    return ConnectCopyAt(in_source, in_target, in_rSourcePath, in_rTargetPath, in_pContext, in_bInitOnly,
+                         in_pReporter, &in_targetPosition);
+}
+
 bool ConnectCopies(const HData& in_source, const HData& in_target, const Mask& in_rPaths,
                    const GraphBuildContext* in_pContext, bool in_bInitOnly, ErrorReporter* in_pReporter) {
     // The copies write the target at paths that do not nest, so none of them moves where another

@@ -5,6 +5,7 @@
 
 #include "quillcompiler/core/graph/graphbuildcontext.h"
 #include "quillcompiler/core/graph/handles.h"
+#include "quillcompiler/core/graph/port.h"
 #include "quillcompiler/core/values/mask.h"
 #include "quillcompiler/core/values/typepath.h"
 #include "quillcompiler/errorreporter.h"
@@ -26,6 +27,12 @@ bool CanCopy(const Type& in_rSourceType, const Type& in_rTargetType);
 bool ConnectCopy(const HData& in_source, const HData& in_target, const TypePath& in_rSourcePath,
                  const TypePath& in_rTargetPath, const GraphBuildContext* in_pContext, bool in_bInitOnly,
                  ErrorReporter* in_pReporter);
+
+// ConnectCopy with the copy's connector on the target inserted before in_targetPosition (found
+// with WriterPositions) instead of searched for.
+bool ConnectCopyBefore(const HData& in_source, const HData& in_target, const TypePath& in_rSourcePath,
+                       const TypePath& in_rTargetPath, const GraphBuildContext* in_pContext, bool in_bInitOnly,
+                       ErrorReporter* in_pReporter, Port::iterator in_targetPosition);
 
 // ConnectCopy from the source at P to the target at P for every path P of the mask, in mask order;
 // the first failure answers false. The graph is the one those calls make, but the target's list is

@@ -80,6 +80,11 @@ public:
     // Scratch colour for later phases; not set by the graph.
     std::uint64_t mColor = 0;
 
+    // The datum's number among its graph's data, written by a walk that keeps per-datum state in
+    // arrays; meaningful only to that walk, while the graph does not change.
+    std::uint32_t GetDenseIndex() const { return mDenseIndex; }
+    void SetDenseIndex(std::uint32_t in_uIndex) { mDenseIndex = in_uIndex; }
+
 private:
     friend class Graph;
 
@@ -90,6 +95,7 @@ private:
     std::uint64_t mReferenceCount = 0;
     bool mIsMemberData = false;
     bool mIsWeaklyConstant = false;
+    std::uint32_t mDenseIndex = 0;
 };
 
 } // namespace quill::compiler::core
