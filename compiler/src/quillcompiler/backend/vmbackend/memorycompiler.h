@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "quillcompiler/backend/vmbackend/vmaddress.h"
@@ -106,6 +107,8 @@ public:
     // Lays out every register. Throws InternalError for more than 256 registers and CompilerError
     // for a register larger than its address space.
     void Compile(SCompiledMemory& out_rCompiled) const;
+    // The layout Compile makes, laid out once until the memory changes.
+    const SCompiledMemory& GetLayout() const;
 
     std::uint64_t GetBlockCount() const { return mBlockInfos.size(); }
     std::uint64_t GetRegisterCount() const { return mRegisterContext.size(); }
@@ -126,6 +129,8 @@ private:
     std::vector<std::vector<BlockID>> mRegisterContext; // open blocks per register kind
     quillvm::Address mNextVirtualAddress{1};
     TargetPlatform mPlatform;
+    // The last layout; every change of the memory drops it.
+    mutable std::unique_ptr<SCompiledMemory> mLayout;
 };
 
 } // namespace quill::compiler::backend::vmbackend
