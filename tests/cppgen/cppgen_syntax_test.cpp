@@ -31,21 +31,20 @@ CompiledItem CompileWithOwnPhases(const dm::ItemLibraryAccessor& in_rLibrary, dm
     return lCompiled;
 }
 
-// The example's items that compile today, with the switches they compile with (the others need
-// call-group processing; NegatedBlockSum's optimised graph is not correct yet).
+// The example's items that compile today (the others need call-group processing), optimised and
+// simplified.
 TEST(CppGenSyntax, ExampleItemsCompileAgainstTheExamplesOwnHeader) {
     struct Item {
         dm::ItemType mKind;
         const char* mName;
-        bool mOptimised;
     };
     const Item kItems[] = {
-        {dm::QuillType::gSolver, "Math/AddFloat", true},     {dm::QuillType::gSolver, "Math/AddInt", true},
-        {dm::QuillType::gSolver, "Math/LessInt", true},      {dm::QuillType::gSolver, "Math/NegateFloat", true},
-        {dm::QuillType::gSolver, "Physics/Integrate", true}, {dm::QuillType::gSolver, "Locals/GetSpeed", true},
-        {dm::QuillType::gSolver, "Containers/SumSamples", true}, {dm::QuillType::gSolver, "Containers/SumBlock", true},
-        {dm::QuillType::gCompound, "Physics/Step", true},    {dm::QuillType::gCompound, "Physics/StepTwice", true},
-        {dm::QuillType::gCompound, "Containers/NegatedBlockSum", false},
+        {dm::QuillType::gSolver, "Math/AddFloat"},     {dm::QuillType::gSolver, "Math/AddInt"},
+        {dm::QuillType::gSolver, "Math/LessInt"},      {dm::QuillType::gSolver, "Math/NegateFloat"},
+        {dm::QuillType::gSolver, "Physics/Integrate"}, {dm::QuillType::gSolver, "Locals/GetSpeed"},
+        {dm::QuillType::gSolver, "Containers/SumSamples"}, {dm::QuillType::gSolver, "Containers/SumBlock"},
+        {dm::QuillType::gCompound, "Physics/Step"},    {dm::QuillType::gCompound, "Physics/StepTwice"},
+        {dm::QuillType::gCompound, "Containers/NegatedBlockSum"},
     };
     const dm::LibraryResult lLoaded = dm::LoadItemLibraryFile((kExamples / "items.json").string());
     ASSERT_TRUE(lLoaded) << lLoaded.mError.ToString();
@@ -55,8 +54,6 @@ TEST(CppGenSyntax, ExampleItemsCompileAgainstTheExamplesOwnHeader) {
                                               "quill/physics.h"};
     for (const Item& rItem : kItems) {
         for (const bool lOptimise : {false, true}) {
-            if (lOptimise && !rItem.mOptimised)
-                continue;
             SCOPED_TRACE(std::string(rItem.mName) + (lOptimise ? " optimised" : " simplified"));
             const CompiledItem lCompiled = CompileWithOwnPhases(lLibrary, rItem.mKind, rItem.mName, lOptimise);
             EXPECT_EQ(cppbackendtest::CheckSyntax(lCompiled.mProgram, "example", false, lArguments), "");
@@ -113,9 +110,12 @@ TEST(CppGenSyntax, GeneratedAndCorpusItemsPassTheSyntaxCheck) {
         SCOPED_TRACE(std::string(rItem.mFile) + " " + rItem.mName);
         const dm::LibraryResult lLoaded = dm::LoadItemLibraryFile((kExamples / "format" / rItem.mFile).string());
         ASSERT_TRUE(lLoaded) << lLoaded.mError.ToString();
-        const CompiledItem lCompiled =
-            CompileWithOwnPhases(lLoaded.mLibrary->GetAccessor(), rItem.mKind, rItem.mName, false);
-        EXPECT_EQ(cppbackendtest::CheckSyntax(lCompiled.mProgram, "corpus", false, lCorpusArguments), "");
+        for (const bool lOptimise : {false, true}) {
+            const CompiledItem lCompiled =
+                CompileWithOwnPhases(lLoaded.mLibrary->GetAccessor(), rItem.mKind, rItem.mName, lOptimise);
+            EXPECT_EQ(cppbackendtest::CheckSyntax(lCompiled.mProgram, "corpus", false, lCorpusArguments), "")
+                << (lOptimise ? "optimised" : "simplified");
+        }
     }
 }
 

@@ -33,39 +33,36 @@ const std::filesystem::path kTestDirectory = std::filesystem::path(__FILE__).par
 const std::filesystem::path kExamples = kTestDirectory.parent_path().parent_path() / "examples";
 const std::filesystem::path kGoldenDirectory = kTestDirectory / "golden" / "examples";
 
-// An item of an example library and the optimisation switches it compiles with today.
+// An item of an example library.
 struct ExampleItem {
     const char* mLibrary; // below examples/
     const char* mName;
-    bool mOptimised;
-    bool mSimplified;
 };
 
-// Items that need call-group processing join when it is built. NegatedBlockSum, Smooth and Circle
-// do not compile with optimisation on yet.
+// Items that need call-group processing join when it is built.
 const ExampleItem kItems[] = {
-    {"items.json", "Math/AddFloat", true, true},
-    {"items.json", "Math/AddInt", true, true},
-    {"items.json", "Math/LessInt", true, true},
-    {"items.json", "Math/NegateFloat", true, true},
-    {"items.json", "Physics/Integrate", true, true},
-    {"items.json", "Locals/GetSpeed", true, true},
-    {"items.json", "Physics/Step", true, true},
-    {"items.json", "Physics/StepTwice", true, true},
-    {"items.json", "Containers/SumSamples", true, true},
-    {"items.json", "Containers/SumBlock", true, true},
-    {"items.json", "Containers/NegatedBlockSum", false, true},
-    {"format/builtins.json", "GetSpeed", true, true},
-    {"format/loop.json", "AddInt", true, true},
-    {"format/loop.json", "LessInt", true, true},
-    {"format/loop.json", "Halve", true, true},
-    {"format/polymorphic.json", "AddFloat", true, true},
-    {"format/polymorphic.json", "Offset", true, true},
-    {"format/solvers.json", "Blend", true, true},
-    {"format/solvers.json", "SinCosOf", true, true},
-    {"format/solvers.json", "Smooth", false, true},
-    {"format/solvers.json", "Sum", true, true},
-    {"format/solvers.json", "Circle", false, true},
+    {"items.json", "Math/AddFloat"},
+    {"items.json", "Math/AddInt"},
+    {"items.json", "Math/LessInt"},
+    {"items.json", "Math/NegateFloat"},
+    {"items.json", "Physics/Integrate"},
+    {"items.json", "Locals/GetSpeed"},
+    {"items.json", "Physics/Step"},
+    {"items.json", "Physics/StepTwice"},
+    {"items.json", "Containers/SumSamples"},
+    {"items.json", "Containers/SumBlock"},
+    {"items.json", "Containers/NegatedBlockSum"},
+    {"format/builtins.json", "GetSpeed"},
+    {"format/loop.json", "AddInt"},
+    {"format/loop.json", "LessInt"},
+    {"format/loop.json", "Halve"},
+    {"format/polymorphic.json", "AddFloat"},
+    {"format/polymorphic.json", "Offset"},
+    {"format/solvers.json", "Blend"},
+    {"format/solvers.json", "SinCosOf"},
+    {"format/solvers.json", "Smooth"},
+    {"format/solvers.json", "Sum"},
+    {"format/solvers.json", "Circle"},
 };
 
 class KeepingReporter : public qc::ErrorReporter {
@@ -115,8 +112,6 @@ TEST(ExampleGolden, ExampleItemsCompileToSoundProgramsThatMatchTheGoldenFiles) {
         const dm::ItemID lItem = FindItem(lLibrary, rItem.mName);
         ASSERT_TRUE(lItem.IsValid()) << rItem.mLibrary << " holds no " << rItem.mName;
         for (const bool lOptimised : {true, false}) {
-            if (!(lOptimised ? rItem.mOptimised : rItem.mSimplified))
-                continue;
             SCOPED_TRACE(std::string(rItem.mLibrary) + " " + rItem.mName + (lOptimised ? " optimised" : " simplified"));
             qc::OptimizationSettings lSettings;
             lSettings.SetOptimizationEnabled(lOptimised);

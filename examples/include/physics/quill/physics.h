@@ -44,13 +44,14 @@ struct SampleIterator {
 
 using FloatList = std::vector<float>;
 
-// A SIMD container of floats: the generated code makes a temporary of another container's shape
-// and sets its value from a float.
+// A SIMD container of floats: the generated code makes a temporary of another container's shape,
+// sets its value from a float and reads its whole value as a float.
 template <class TTag>
 class FloatContainer {
 public:
     void initTemporaryData(const FloatContainer& in_shape) { mValues.resize(in_shape.mValues.size()); }
     void setContainerValue(float in_value) { mValues.assign(mValues.size(), in_value); }
+    float getContainerValue() const { return mValues.empty() ? 0.0f : mValues.front(); }
 
     FloatList mValues;
 };
@@ -75,10 +76,6 @@ struct LessInt {
 };
 struct NegateFloat {
     static void solve(const float& in_x, float& out_y) { out_y = -in_x; }
-    // Over a whole block: the negated value of its first sample.
-    static void solve(const SampleBlock& in_block, float& out_y) {
-        out_y = in_block.mValues.empty() ? 0.0f : -in_block.mValues.front();
-    }
 };
 } // namespace quill::math
 
