@@ -1,13 +1,16 @@
 // Cost per node of Compile to a VM program end to end, over the generated shapes (chain, fan,
-// nested compounds, loop) at 1k, 10k and 100k nodes: the time per node, the time of each phase of
-// the driver's table per node (the front end and freeing make up the rest), the peak of heap bytes
-// per node and the bytes of program per node. Every counter should stay flat across the sizes.
+// nested compounds, loop) at 1k, 10k and 100k nodes: the processor time per node, that of each
+// phase of the driver's table per node (the front end and freeing make up the rest), the peak of
+// heap bytes per node and the bytes of program per node. Every counter should stay flat across
+// the sizes.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -28,9 +31,14 @@ namespace dm = quill::datamodel;
 namespace gen = quill::genlibrary;
 namespace qc = quill::compiler;
 
-using Clock = std::chrono::steady_clock;
+// The processor time of this thread: on a shared machine it does not count the time others run.
+double ThreadSeconds() {
+    timespec lNow{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &lNow);
+    return static_cast<double>(lNow.tv_sec) + static_cast<double>(lNow.tv_nsec) * 1e-9;
+}
 
-// Seconds spent in each phase of the table, added up over the iterations.
+// Processor seconds spent in each phase of the table, added up over the iterations.
 struct PhaseTimes {
     double mCycle = 0;
     double mValidate = 0;
@@ -51,9 +59,9 @@ struct PhaseTimes {
 template <class TResult, class... TArguments>
 std::function<TResult(TArguments...)> Timed(std::function<TResult(TArguments...)> in_phase, double& io_rSeconds) {
     return [lPhase = std::move(in_phase), &io_rSeconds](TArguments... in_arguments) {
-        const Clock::time_point lStart = Clock::now();
+        const double lStart = ThreadSeconds();
         TResult lResult = lPhase(in_arguments...);
-        io_rSeconds += std::chrono::duration<double>(Clock::now() - lStart).count();
+        io_rSeconds += ThreadSeconds() - lStart;
         return lResult;
     };
 }
