@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "quillcompiler/backend/vmbackend/vmaddress.h"
@@ -123,7 +124,7 @@ private:
     void AllocateBlock(BlockID in_block, std::vector<std::uint64_t>& io_rOffsets, std::vector<std::uint64_t>& io_rSizes,
                        std::vector<std::uint64_t>& io_rAlignments) const;
 
-    std::map<core::DataID, SVirtualName> mVirtualAddress;
+    std::unordered_map<core::DataID, SVirtualName, core::DataIDHash> mVirtualAddress; // looked up only
     std::map<std::uint32_t, BlockID> mVirtualIDToBlockID;
     std::vector<SBlock> mBlockInfos;
     std::vector<std::vector<BlockID>> mRegisterContext; // open blocks per register kind
