@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/dataidtestsupport.h"
@@ -93,6 +95,34 @@ TEST(DataID, SeparatelyBuiltEqualIdentitiesAreEqual) {
     const DataID lJoined = lOuter + lInner;
     EXPECT_EQ(lJoined, lOuter + lInner);
     EXPECT_EQ(lJoined, DataID(lJoined));
+}
+
+// Equal identities hash alike however they were built, so that hashed containers find them.
+TEST(DataID, EqualIdentitiesHashAlike) {
+    const std::vector<DataID> lFirst = OrderedIDs();
+    const std::vector<DataID> lSecond = OrderedIDs();
+    std::unordered_map<DataID, std::size_t, quill::compiler::core::DataIDHash> lByID;
+    for (std::size_t i = 0; i < lFirst.size(); ++i) {
+        EXPECT_EQ(lFirst[i].Hash(), lSecond[i].Hash()) << i;
+        lByID.emplace(lFirst[i], i);
+    }
+    for (std::size_t i = 0; i < lSecond.size(); ++i) {
+        const auto lFound = lByID.find(lSecond[i]);
+        ASSERT_NE(lFound, lByID.end()) << i;
+        EXPECT_EQ(lFound->second, i);
+    }
+    // A postfix added later, an element appended or joined: the same identity, the same hash.
+    const DataID lOuter(sharedstring("outer"));
+    const std::pair<DataID, DataID> kSame[] = {
+        {DataID(sharedstring("ab")), DataID(sharedstring("a")) + sharedstring("b")},
+        {lOuter.WithElement(sharedstring("t")), lOuter + DataID(sharedstring("t"))},
+        {DataID(MakeFrontEndID(3, "port"), sharedstring("t")), DataID(MakeFrontEndID(3, "port"), sharedstring("t"))},
+    };
+    for (const auto& [lOne, lOther] : kSame) {
+        ASSERT_EQ(lOne, lOther);
+        EXPECT_EQ(lOne.Hash(), lOther.Hash());
+    }
+    EXPECT_EQ(DataID().Hash(), DataID::kInvalidDataID.Hash());
 }
 
 TEST(DataID, PostfixExtendsTheLastElement) {

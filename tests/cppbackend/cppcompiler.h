@@ -72,11 +72,13 @@ inline std::vector<std::string> CompilerArguments(const std::string& in_compiler
     return {in_compiler, "-std=c++17", "-Wall", "-Werror", "-I", QUILL_CPPRUNTIME_INCLUDE};
 }
 
-// Checks the text with -fsyntax-only under every test compiler; answers the first failure's
-// output, or the empty text when all accept it. Without in_bWarningsAreErrors warnings are
-// reported but accepted (graphs that skipped the middle phases keep dead copies).
+// Checks the text with -fsyntax-only under every test compiler, with the extra arguments before
+// the file; answers the first failure's output, or the empty text when all accept it. Without
+// in_bWarningsAreErrors warnings are reported but accepted (graphs that skipped the middle phases
+// keep dead copies).
 inline std::string CheckSyntax(const std::string& in_source, const std::string& in_name,
-                               bool in_bWarningsAreErrors = true) {
+                               bool in_bWarningsAreErrors = true,
+                               const std::vector<std::string>& in_rExtraArguments = {}) {
     const std::filesystem::path lSource = TemporaryPath(in_name + ".cpp");
     std::ofstream(lSource, std::ios::binary) << in_source;
     std::string lFailure;
@@ -85,6 +87,7 @@ inline std::string CheckSyntax(const std::string& in_source, const std::string& 
         if (!in_bWarningsAreErrors)
             std::erase(lArguments, std::string("-Werror"));
         lArguments.push_back("-fsyntax-only");
+        lArguments.insert(lArguments.end(), in_rExtraArguments.begin(), in_rExtraArguments.end());
         lArguments.push_back(lSource.string());
         const ProcessResult lResult = RunProcess(lArguments);
         if (lResult.mExitCode != 0) {

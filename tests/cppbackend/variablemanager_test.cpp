@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cppbackendfixture.h"
 #include "cppcompiler.h"
@@ -118,6 +119,10 @@ TEST_F(Variables, ScopesAreSearchedOutwards) {
     // A key added again keeps its first entry.
     EXPECT_EQ(Add("Float", "x", ERegisterKind_User, &lFirst), lLocal);
     EXPECT_EQ(mManager.GetEntryCount(), 4u);
+    // Entries are visited in the order they were added, the kept one once.
+    std::vector<const CVariableEntry*> lVisited;
+    mManager.ForEachEntry([&](const CVariableEntry& in_rEntry) { lVisited.push_back(&in_rEntry); });
+    EXPECT_EQ(lVisited, (std::vector<const CVariableEntry*>{lGlobal, lMember, lLocal, lShadow}));
 }
 
 TEST_F(Variables, PartsOfData) {

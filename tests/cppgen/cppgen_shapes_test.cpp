@@ -4,21 +4,12 @@
 #include "../cppbackend/cppcompiler.h"
 #include "cppgenfixture.h"
 #include "genlibrary.h"
+#include "solverdeclarations.h"
 
 namespace cppgentest {
 namespace {
 
 namespace gen = quill::genlibrary;
-
-// The solvers of a generated library as a user's header declares them: any arguments, since the
-// ports a call passes depend on the middle phases.
-std::string SolverDeclarations(const gen::GeneratedLibrary& in_rLibrary) {
-    std::string lText = "namespace gen {\n";
-    for (const gen::GeneratedFunction& lFunction : in_rLibrary.mFunctions)
-        if (!lFunction.mIsCompound)
-            lText += "struct " + lFunction.mName + " { template <class... A> static void solve(A &...) {} };\n";
-    return lText + "}\n";
-}
 
 TEST(CppGenShapes, EveryCompoundOfEveryShapeCompilesToCppThatCompiles) {
     for (const gen::EShape lShape : {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested, gen::EShape::Loop}) {

@@ -33,14 +33,16 @@ struct CompiledItem {
     std::vector<std::string> mMessages;
 };
 
-// Compiles the item of the kind and name of a library text to the language.
+// Compiles the item of the kind and name of a library text to the language, with graph
+// optimisation off unless asked.
 inline CompiledItem CompileItem(const dm::ItemLibraryAccessor& in_rLibrary, const dm::ItemID& in_item,
                                 qc::TargetLanguage::Enum in_language = qc::TargetLanguage::Cpp,
-                                const qc::CompilePhases& in_rPhases = PassThroughPhases()) {
+                                const qc::CompilePhases& in_rPhases = PassThroughPhases(),
+                                bool in_bOptimise = false) {
     qc::TargetPlatform lPlatform;
     lPlatform.SetLanguage(in_language);
     qc::OptimizationSettings lSettings;
-    lSettings.SetOptimizationEnabled(false);
+    lSettings.SetOptimizationEnabled(in_bOptimise);
     qc::backend::DataStorage lStorage;
     KeepingReporter lReporter;
     const QlwUID lUID{"00112233-4455-6677-8899-aabbccddeeff", true};

@@ -104,6 +104,9 @@ public:
     bool operator==(const DataID& in_rOther) const { return Compare(in_rOther) == 0; }
     bool operator!=(const DataID& in_rOther) const { return Compare(in_rOther) != 0; }
     bool operator<(const DataID& in_rOther) const { return Compare(in_rOther) < 0; }
+    // Equal DataIDs hash alike; costs nothing however long the DataID is. For hashed lookups only,
+    // never for an order.
+    std::size_t Hash() const;
 
     // At least one element, and the last one valid.
     bool IsValid() const;
@@ -147,6 +150,11 @@ private:
     const quill::datamodel::LibRef& GetLibRefAtStackLevel(std::uint64_t in_Index) const;
 
     std::shared_ptr<const Relation> mLast;
+};
+
+// The hasher of DataIDs for hashed containers.
+struct DataIDHash {
+    std::size_t operator()(const DataID& in_rDataID) const { return in_rDataID.Hash(); }
 };
 
 } // namespace quill::compiler::core

@@ -43,6 +43,19 @@ class CopyOperator;
 
 namespace quill::compiler::backend {
 
+// The type bundle of a backend (see BackendGenerator): its four types, and no step at the start
+// of a function nor check at its end.
+template <class TFunction, class TClass, class TInstructionTable, class TDataRequest>
+struct BackendTypes {
+    using Function = TFunction;
+    using Class = TClass;
+    using InstructionTable = TInstructionTable;
+    using DataRequest = TDataRequest;
+
+    static void StartFunction(Function&) {}
+    static void CheckClosedFunction(const Function&) {}
+};
+
 // BackendGenerator<TTypes> turns the graphs of one compile into one class per graph with up to
 // three entry functions each: _EVALUATE always, _INIT and _TERM for the root graph and for any
 // graph that holds init-only or term-only operators. It owns what does not depend on the target
@@ -73,6 +86,8 @@ namespace quill::compiler::backend {
 //
 // Register kinds passed to the declarations are the framework's (basefunction.h): debug,
 // static, weakly constant, temporary, and kFirstParameterRegisterKind + i for parameter i.
+//
+// A backend's bundle derives from BackendTypes and hides the steps it takes.
 template <class TTypes>
 class BackendGenerator : protected core::GraphTraverser {
 public:

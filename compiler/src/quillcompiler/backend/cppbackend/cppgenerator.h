@@ -23,15 +23,9 @@ namespace quill::compiler::backend::cppbackend {
 // Declarations hand nothing back in C++: a datum is reached through its variable entry.
 struct CppDataRequest {};
 
-// The C++ type bundle of the framework.
-struct CppBackendTypes {
-    using Function = cppbackend::Function;
-    using Class = CompoundClass;
-    using InstructionTable = CInstructionTable;
-    using DataRequest = CppDataRequest;
-
-    // Signatures need the program's mapper: the generator builds them when the walk starts.
-    static void StartFunction(Function&) {}
+// The C++ type bundle of the framework. Nothing happens at the start of a function: signatures
+// need the program's mapper, so the generator builds them when the walk starts.
+struct CppBackendTypes : BackendTypes<cppbackend::Function, CompoundClass, CInstructionTable, CppDataRequest> {
     static void CheckClosedFunction(const Function& in_rFunction) { CheckBracketsClosed(in_rFunction); }
 };
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -81,7 +80,7 @@ private:
     std::unordered_set<std::string> mTaken;
     // Per base text, the next suffix to try.
     std::unordered_map<std::string, std::uint64_t> mNextSuffix;
-    std::map<core::DataID, std::string> mKeyed;
+    std::unordered_map<core::DataID, std::string, core::DataIDHash> mKeyed;
     // Types whose spellings are reserved (membership only).
     std::unordered_set<const core::TypeRecord*> mReservedTypes;
     std::uint32_t mVariableNumber = 0;

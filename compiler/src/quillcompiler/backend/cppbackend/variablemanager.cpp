@@ -2,6 +2,7 @@
 
 #include "quillcompiler/backend/cppbackend/variablemanager.h"
 
+#include <functional>
 #include <vector>
 
 #include "quillcompiler/backend/cppbackend/cpptext.h"
@@ -22,12 +23,21 @@ const core::DataID& ScopeID(const VariableScope* in_pScope) {
 
 } // namespace
 
-bool CVariableManager::Key::operator<(const Key& in_rOther) const {
-    if (const int lOrder = mDataID.Compare(in_rOther.mDataID); lOrder != 0)
-        return lOrder < 0;
-    if (const int lOrder = mScopeID.Compare(in_rOther.mScopeID); lOrder != 0)
-        return lOrder < 0;
-    return mPath < in_rOther.mPath;
+bool CVariableManager::Key::operator==(const Key& in_rOther) const {
+    return mPath == in_rOther.mPath && mDataID == in_rOther.mDataID && mScopeID == in_rOther.mScopeID;
+}
+
+std::size_t CVariableManager::KeyHash::operator()(const Key& in_rKey) const {
+    std::size_t lHash = in_rKey.mDataID.Hash();
+    lHash = lHash * 31 + in_rKey.mScopeID.Hash();
+    return lHash * 31 + std::hash<std::string>()(in_rKey.mPath);
+}
+
+CVariableEntry* CVariableManager::Insert(Key in_key, std::unique_ptr<CVariableEntry> in_pEntry) {
+    const auto [lAt, lAdded] = mEntries.try_emplace(std::move(in_key), std::move(in_pEntry));
+    if (lAdded)
+        mOrder.push_back(lAt->second.get());
+    return lAt->second.get();
 }
 
 CVariableEntry* CVariableManager::AddEntry(std::unique_ptr<CVariableEntry> in_pEntry, const Namespace* in_pScope) {
@@ -37,7 +47,7 @@ CVariableEntry* CVariableManager::AddEntry(std::unique_ptr<CVariableEntry> in_pE
         lKey.mDataID = in_pEntry->GetDataID();
         lKey.mPath = lSubData->GetPath().ToString();
     }
-    return mEntries.try_emplace(std::move(lKey), std::move(in_pEntry)).first->second.get();
+    return Insert(std::move(lKey), std::move(in_pEntry));
 }
 
 CVariableEntry* CVariableManager::FindKey(const core::DataID& in_rDataID, const std::string& in_rPath,
@@ -74,7 +84,7 @@ CVariableEntry* CVariableManager::GetEntry(const core::Data& in_rData, const cor
                                                          core::Type(lType.GetTable(), lType.GetSubType(in_rPath)),
                                                          lEntry->IsConst());
     Key lKey{in_rData.GetName(), ScopeID(in_pScope), lPathText};
-    return mEntries.try_emplace(std::move(lKey), std::move(lPart)).first->second.get();
+    return Insert(std::move(lKey), std::move(lPart));
 }
 
 CVariableEntry* CVariableManager::GetEntry(const core::DataConnector& in_rConnector, const Namespace* in_pScope) {

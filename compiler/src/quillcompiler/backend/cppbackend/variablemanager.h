@@ -2,10 +2,11 @@
 #pragma once
 
 #include <list>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "quillcompiler/backend/cppbackend/cppinstruction.h"
 #include "quillcompiler/backend/cppbackend/variableentries.h"
@@ -28,8 +29,9 @@ class CIdentifierMapper;
 // Owns variable entries, each registered under (DataID, scope); a null scope is the global one.
 // Lookups start in the given scope and go on through its parents to the global scope. Entries
 // of parts of a datum (GetEntry with a path) are registered under the datum's DataID, the scope
-// and the path, so that no DataID text can meet them. Iteration is in the order of DataID, then
-// scope DataID (the global scope first), then path text: independent of addresses.
+// and the path, so that no DataID text can meet them. Lookups are hashed, so that they cost the
+// same however many entries the program has; iteration is in the order the entries were added:
+// independent of addresses and hashes.
 class CVariableManager {
 public:
     using Namespace = VariableScope;
@@ -61,10 +63,10 @@ public:
     CVariableEntry* GetEntry(const core::DataConnector& in_rConnector, const Namespace* in_pScope);
     CVariableEntry* GetEntry(const core::OperatorPort& in_rPort, const Namespace* in_pScope);
 
-    // Calls the function for every entry in key order.
+    // Calls the function for every entry in the order they were added.
     template <class Function>
     void ForEachEntry(Function&& in_function) const {
-        for (const auto& [lKey, lEntry] : mEntries)
+        for (const CVariableEntry* lEntry : mOrder)
             in_function(*lEntry);
     }
     std::size_t GetEntryCount() const { return mEntries.size(); }
@@ -74,14 +76,21 @@ private:
         core::DataID mDataID;
         core::DataID mScopeID;
         std::string mPath;
-        bool operator<(const Key& in_rOther) const;
+        bool operator==(const Key& in_rOther) const;
     };
+    struct KeyHash {
+        std::size_t operator()(const Key& in_rKey) const;
+    };
+
+    // Takes the entry under the key unless the key has one; answers the key's entry.
+    CVariableEntry* Insert(Key in_key, std::unique_ptr<CVariableEntry> in_pEntry);
 
     CVariableEntry* FindKey(const core::DataID& in_rDataID, const std::string& in_rPath,
                             const Namespace* in_pScope) const;
 
     CIdentifierMapper& mMapper;
-    std::map<Key, std::unique_ptr<CVariableEntry>> mEntries;
+    std::unordered_map<Key, std::unique_ptr<CVariableEntry>, KeyHash> mEntries;
+    std::vector<const CVariableEntry*> mOrder;
 };
 
 // Appends the declaration of a struct type that the generated program defines itself (a type of

@@ -185,10 +185,9 @@ void ByteCodeGenerator::ResolveLabels(CInstructionTable& io_rTable) {
 
 bool ByteCodeGenerator::EndFunction() {
     Class& rClass = CurrentClass();
-    SCompiledMemory lCompiled;
-    rClass.GetMemoryCompiler().Compile(lCompiled);
+    const SCompiledMemory& rLayout = rClass.GetMemoryCompiler().GetLayout();
     for (Function* lFunction : rClass.GetFunctions().GetItems())
-        ResolveFunctionAddresses(*lFunction, lCompiled);
+        ResolveFunctionAddresses(*lFunction, rLayout);
     return true;
 }
 

@@ -20,16 +20,9 @@ class DataConnector;
 
 namespace quill::compiler::backend::vmbackend {
 
-// The VM's type bundle of the framework.
-struct ByteCodeTypes {
-    using Function = vmbackend::Function;
-    using Class = vmbackend::Class;
-    using InstructionTable = CInstructionTable;
-    using DataRequest = quillvm::SDataReq;
-
-    // Every function starts with its setstack.
+// The VM's type bundle of the framework: every function starts with its setstack.
+struct ByteCodeTypes : BackendTypes<vmbackend::Function, vmbackend::Class, CInstructionTable, quillvm::SDataReq> {
     static void StartFunction(Function& io_rFunction) { io_rFunction.AppendSetStack(); }
-    static void CheckClosedFunction(const Function&) {}
 };
 
 // Generates the VM code of the graphs of one compile: per graph a Class with its memory and its

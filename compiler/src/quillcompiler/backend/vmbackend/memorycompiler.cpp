@@ -68,6 +68,7 @@ void SCompiledMemory::ResolveVirtualAddress(Address& io_rAddress) const {
 MemoryCompiler::MemoryCompiler(const TargetPlatform& in_rPlatform) : mPlatform(in_rPlatform) {}
 
 void MemoryCompiler::Reset(std::uint64_t in_parameterCount) {
+    mLayout.reset();
     mVirtualAddress.clear();
     mVirtualIDToBlockID.clear();
     mBlockInfos.clear();
@@ -88,6 +89,7 @@ void MemoryCompiler::Reset(std::uint64_t in_parameterCount) {
 
 MemoryCompiler::BlockID MemoryCompiler::AddBlock(std::uint32_t in_register, std::uint64_t in_size,
                                                  std::uint64_t in_alignment) {
+    mLayout.reset();
     if (in_register >= mRegisterContext.size())
         throw std::runtime_error("in_register < mRegisterContext.size()");
     if (in_alignment > Address::kRegisterSpaceSize)
@@ -118,6 +120,7 @@ void MemoryCompiler::CheckNewName(const core::DataID& in_rName) const {
 
 void MemoryCompiler::DeclareNamedVirtual(Address& out_rAddress, const core::DataID& in_rName, BlockID in_block,
                                          const core::Type& in_rType) {
+    mLayout.reset();
     CheckNewName(in_rName);
     const std::uint64_t lAdvance = std::max<std::uint64_t>(Block(in_block).mSize, 1);
     const std::uint64_t lNext = mNextVirtualAddress.GetOffset() + lAdvance;
@@ -135,6 +138,7 @@ void MemoryCompiler::DeclareNamedVirtual(Address& out_rAddress, const core::Data
 
 void MemoryCompiler::DeclareFunctionVirtual(Address& out_rAddress, const core::DataID& in_rName,
                                             std::uint64_t in_functionIndex) {
+    mLayout.reset();
     CheckNewName(in_rName);
     if (in_functionIndex > Address::kOffsetMask)
         throw std::runtime_error("in_functionIndex <= quillvm::Address::kOffsetMask");
@@ -201,10 +205,12 @@ MemoryCompiler::BlockID MemoryCompiler::GetRootBlock(std::uint32_t in_register) 
 }
 
 void MemoryCompiler::SetBlockConstantValue(BlockID in_block, const core::DataValue& in_rValue) {
+    mLayout.reset();
     Block(in_block).mValue = in_rValue;
 }
 
 void MemoryCompiler::SetLifetimeEnd(std::uint32_t in_register, BlockID in_block) {
+    mLayout.reset();
     if (in_register != Address::ETemporary)
         throw std::runtime_error("reg == quill::quillvm::Address::ETemporary");
     SBlock& lBlock = Block(in_block);
@@ -326,6 +332,15 @@ void MemoryCompiler::Compile(SCompiledMemory& out_rCompiled) const {
     lCompiled.m_largestVirtual = mNextVirtualAddress;
     lCompiled.mMemoryCompiler = this;
     out_rCompiled = std::move(lCompiled);
+}
+
+const SCompiledMemory& MemoryCompiler::GetLayout() const {
+    if (!mLayout) {
+        auto lLayout = std::make_unique<SCompiledMemory>();
+        Compile(*lLayout);
+        mLayout = std::move(lLayout);
+    }
+    return *mLayout;
 }
 
 } // namespace quill::compiler::backend::vmbackend

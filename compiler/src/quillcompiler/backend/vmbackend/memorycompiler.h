@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "quillcompiler/backend/vmbackend/vmaddress.h"
@@ -106,6 +108,8 @@ public:
     // Lays out every register. Throws InternalError for more than 256 registers and CompilerError
     // for a register larger than its address space.
     void Compile(SCompiledMemory& out_rCompiled) const;
+    // The layout Compile makes, laid out once until the memory changes.
+    const SCompiledMemory& GetLayout() const;
 
     std::uint64_t GetBlockCount() const { return mBlockInfos.size(); }
     std::uint64_t GetRegisterCount() const { return mRegisterContext.size(); }
@@ -120,12 +124,14 @@ private:
     void AllocateBlock(BlockID in_block, std::vector<std::uint64_t>& io_rOffsets, std::vector<std::uint64_t>& io_rSizes,
                        std::vector<std::uint64_t>& io_rAlignments) const;
 
-    std::map<core::DataID, SVirtualName> mVirtualAddress;
+    std::unordered_map<core::DataID, SVirtualName, core::DataIDHash> mVirtualAddress; // looked up only
     std::map<std::uint32_t, BlockID> mVirtualIDToBlockID;
     std::vector<SBlock> mBlockInfos;
     std::vector<std::vector<BlockID>> mRegisterContext; // open blocks per register kind
     quillvm::Address mNextVirtualAddress{1};
     TargetPlatform mPlatform;
+    // The last layout; every change of the memory drops it.
+    mutable std::unique_ptr<SCompiledMemory> mLayout;
 };
 
 } // namespace quill::compiler::backend::vmbackend

@@ -113,8 +113,8 @@ void VMBinaryBuilder::WriteConstantSection(PlatformBinaryWriter& io_rWriter) {
         Check(io_rWriter.WriteAlignmentPadding(pf::kSectionAlignment, pf::kClassConstantsFill),
               "Cannot pad the constant section");
         const MemoryCompiler& lMemory = lClass->GetMemoryCompiler();
-        SCompiledMemory lCompiled;
-        lMemory.Compile(lCompiled);
+        // The generator laid the memory out already; that layout serves unless it changed.
+        const SCompiledMemory& lCompiled = lMemory.GetLayout();
 
         ConstantRelocation lRelocation;
         for (const MemoryCompiler::BlockID lBlock : lMemory.GetBlock(lMemory.GetRootBlock(Address::EConstant)).mSubBlocks) {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,13 +99,44 @@ sharedstring DataID::DataIDElem::GetUserFriendlyName(const quill::datamodel::Ite
 
 // ---- DataID
 
+namespace {
+
+std::size_t CombineHash(std::size_t in_seed, std::size_t in_value) {
+    return in_seed ^ (in_value + 0x9e3779b97f4a7c15ull + (in_seed << 6) + (in_seed >> 2));
+}
+
+std::size_t TextHash(const sharedstring& in_rText) {
+    return std::hash<std::string_view>()(std::string_view(in_rText.c_str(), in_rText.size()));
+}
+
+// Equal elements hash alike. Of the LibRef only its depth and innermost reference count, so that
+// the hash costs the same however deep the item sits.
+std::size_t ElementHash(const DataID::DataIDElem& in_rElement) {
+    std::size_t lHash = CombineHash(in_rElement.GetInstanceNumber(), in_rElement.GetTypeTag());
+    lHash = CombineHash(lHash, TextHash(in_rElement.GetPostfix()));
+    lHash = CombineHash(lHash, TextHash(in_rElement.GetFrontEndPostfix()));
+    const quill::datamodel::LibRef& rLibRef = in_rElement.GetLibRef();
+    lHash = CombineHash(lHash, rLibRef.GetRefCount());
+    if (!rLibRef.IsEmpty()) {
+        const quill::datamodel::LibRef::Element& rInner = rLibRef.GetRef(rLibRef.GetRefCount() - 1);
+        lHash = CombineHash(lHash, rInner.mItemID.GetType());
+        for (const std::uint8_t lByte : rInner.mItemID.GetUID())
+            lHash = CombineHash(lHash, lByte);
+        lHash = CombineHash(lHash, rInner.mLocalID);
+    }
+    return lHash;
+}
+
+} // namespace
+
 // The entries are never changed once made; a DataID that shares one shares everything before it.
 struct DataID::Relation {
     Relation(std::shared_ptr<const Relation> in_pPrevious, std::shared_ptr<const DataIDElem> in_pElement)
         : mPrevious(std::move(in_pPrevious)),
           mElement(std::move(in_pElement)),
           mCount(mPrevious ? mPrevious->mCount + 1 : 1),
-          mMaxTypeTag(std::max(mPrevious ? mPrevious->mMaxTypeTag : std::uint32_t(FrontEnd), mElement->GetTypeTag())) {}
+          mMaxTypeTag(std::max(mPrevious ? mPrevious->mMaxTypeTag : std::uint32_t(FrontEnd), mElement->GetTypeTag())),
+          mHash(CombineHash(mPrevious ? mPrevious->mHash : 0, ElementHash(*mElement))) {}
     Relation(const Relation&) = delete;
     Relation& operator=(const Relation&) = delete;
     // Releases the entries before it one after the other: a long list must not unwind through
@@ -118,6 +151,7 @@ struct DataID::Relation {
     std::shared_ptr<const DataIDElem> mElement;
     std::size_t mCount;
     std::uint32_t mMaxTypeTag;
+    std::size_t mHash; // of this element and all before it
 };
 
 constinit const DataID DataID::kInvalidDataID;
@@ -210,6 +244,8 @@ int DataID::Compare(const DataID& in_rOther) const {
     }
     return 0;
 }
+
+std::size_t DataID::Hash() const { return mLast ? mLast->mHash : 0; }
 
 bool DataID::IsValid() const { return mLast && mLast->mElement->IsValid(); }
 
