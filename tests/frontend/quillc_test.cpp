@@ -385,8 +385,13 @@ TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {
         EXPECT_EQ(lName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-."),
                   std::string::npos)
             << lName;
-        const std::string lCommand = "/usr/bin/dot -Tsvg " + Quoted(lEntry.path()) + " >/dev/null 2>&1";
-        EXPECT_EQ(std::system(lCommand.c_str()), 0) << lName;
+        quill::cpptools::ChildRequest lRequest;
+        lRequest.mArguments = {"/usr/bin/dot", "-Tsvg", lEntry.path().string()};
+        lRequest.mTimeLimitMs = 60000;
+        lRequest.mMaxErrorBytes = 65536;
+        const quill::cpptools::ChildResult lDot = quill::cpptools::RunChild(lRequest);
+        EXPECT_EQ(lDot.mOutcome, quill::cpptools::ChildResult::Outcome::Exited) << lName << ": " << lDot.mSpawnError;
+        EXPECT_EQ(lDot.mExitCode, 0) << lName << ": " << lDot.mErrorOutput;
     }
     // Both runs wrote their graph as file 0: the folder item's name is sanitised, not a path.
     EXPECT_TRUE(std::filesystem::exists(lDirectory / "0_Compounds_Physics_Step_.dot"));

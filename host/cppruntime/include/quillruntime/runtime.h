@@ -30,6 +30,9 @@ typedef std::uint64_t QlwUInt64;
 typedef float QlwFloat;
 typedef double QlwDouble;
 
+// The handle that graph parameters of the built-in type Blackboard carry (opaque, 8 bytes).
+typedef std::uint64_t Blackboard;
+
 namespace quill {
 namespace runtime {
 

@@ -34,7 +34,8 @@ void MergeEqualConstants(Graph& io_rGraph);
 // Condition 1 makes an operator init-only, 2 term-only, 3 neither; others keep their flags.
 void SetExecutionFlags(Graph& io_rGraph, const OperatorExecutionConditionMap& in_rConditions);
 // An operator whose results are known at initialisation (variability below 2) runs at
-// initialisation only; a term-only operator keeps running at termination only.
+// initialisation only, unless it writes data the caller reads; a term-only operator keeps running
+// at termination only.
 void SetInitOnlyFromVariability(Graph& io_rGraph, const OperatorLevelMap& in_rVariabilities);
 // Every connection of the graph's data and operators is deleted.
 void DetachAllConnections(Graph& io_rGraph);
