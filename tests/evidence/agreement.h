@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ enum class Target {
 };
 
 const char* TargetName(Target in_target);
+inline void PrintTo(Target in_target, std::ostream* io_pStream) { *io_pStream << TargetName(in_target); }
 std::vector<Target> AllTargets();
 
 // What one run gave, or why there was none.

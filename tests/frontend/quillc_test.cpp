@@ -161,6 +161,31 @@ TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
     }
 }
 
+// The library's relative include paths are folders under the library file's folder, wherever
+// quillc runs: the LLVM IR target finds the compound's header there.
+TEST_F(QuillcCompile, RelativeIncludePathsOfTheLibraryResolveAgainstItsFolder) {
+#ifndef QUILL_TEST_CLANGXX
+    GTEST_SKIP() << "no clang++ for the LLVM IR target";
+#endif
+    const std::filesystem::path lFolder = TemporaryPath("includes");
+    std::filesystem::create_directories(lFolder / "inc");
+    std::ofstream(lFolder / "inc" / "twice.h") << "#pragma once\nnamespace ns { inline void Twice(float &x, float &y) { y = 2 * x; } }\n";
+    std::ofstream(lFolder / "lib.json") << R"({"items": [
+  {"kind": "solver", "name": "Twice", "inputs": [{"name": "x", "type": "Float"}],
+   "outputs": [{"name": "y", "type": "Float"}], "solve": ["ns::Twice"]},
+  {"kind": "compound", "name": "UsesHeader", "includeFiles": ["twice.h"],
+   "includePaths": ["inc", ")" + std::string(QUILL_CPPRUNTIME_INCLUDE) + R"("],
+   "inputs": [{"name": "a", "type": "Float"}], "outputs": [{"name": "r", "type": "Float"}],
+   "nodes": [{"id": 3, "name": "twice", "function": "Twice"}],
+   "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 3, "port": "x"}},
+                   {"id": 2, "source": {"node": 3, "port": "y"}, "target": {"node": 2, "port": "r"}}]}]})";
+    const QuillcRun lRun = RunQuillc(Quoted(lFolder / "lib.json") + " UsesHeader --target llvm -o " +
+                                     Quoted(lFolder / "out.bc"));
+    EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
+    EXPECT_TRUE(std::filesystem::exists(lFolder / "out.bc"));
+    std::filesystem::remove_all(lFolder);
+}
+
 // The example compounds whose root call group has child groups (conditionals, loops, controllers,
 // element-wise containers): their processing is not built yet, and the compile stops there.
 const std::set<std::string> kStopsAtChildGroups = {"CountUp", "Main",          "Containers/NegatedSampleSum",
