@@ -65,7 +65,8 @@ std::vector<AgreementCase> ExampleCases() {
     lAdd("NegateFloat", "Math/NegateFloat", true, {{"in_x", "float", 4}, {"out_y", "float", 4}},
          {{{Value("in_x", "float", 2.5f)}, {}, {Value("out_y", "float", -2.5f)}, {}},
           {{Value("in_x", "float", -0.0f)}, {}, {Value("out_y", "float", 0.0f)}, {}}});
-    // A solver without inputs still delivers its output on every evaluation.
+    // Compiled alone, the local-parameter reader is a plain call of its solver; without inputs it
+    // still delivers its output on every evaluation.
     lAdd("GetSpeed", "Locals/GetSpeed", true, {{"out_Speed", "float", 4}},
          {{{}, {}, {Value("out_Speed", "float", 3.25f)}, {}}, {{}, {}, {Value("out_Speed", "float", 3.25f)}, {}}});
 
@@ -151,8 +152,9 @@ std::vector<AgreementCase> ShapeCases() {
     const Shape kShapes[] = {
         {gen::EShape::Chain, 5, 10, 5},
         {gen::EShape::Fan, 4, 10, 2},
-        {gen::EShape::Nested, 12, 4, 10}, // 3 + 3 + 4 steps on three levels
-        {gen::EShape::Loop, 5, 10, 20},   // two steps in the body, ten iterations from 0
+        {gen::EShape::Nested, 12, 4, 10},  // 3 + 3 + 4 steps on three levels
+        {gen::EShape::Doubling, 6, 10, 8}, // two steps, called twice, called twice
+        {gen::EShape::Loop, 5, 10, 20},    // two steps in the body, ten iterations from 0
     };
     std::mt19937 lRandom(20261229);
     std::uniform_real_distribution<float> lInputs(-100.0f, 100.0f);
