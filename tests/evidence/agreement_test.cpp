@@ -35,11 +35,12 @@ const Particle kSecond{{-1.0f, 0.5f, 0.0f}, 8.0f};
 
 std::vector<AgreementCase> ExampleCases() {
     std::vector<AgreementCase> lCases;
+    std::string lLibrary = kItems;
     const auto lAdd = [&](std::string in_name, std::string in_item, bool in_bSolver, std::vector<Parameter> in_parameters,
                           std::vector<Round> in_rounds, std::vector<std::string> in_log = {}) {
         AgreementCase lCase;
         lCase.mName = std::move(in_name);
-        lCase.mLibrary = kItems;
+        lCase.mLibrary = lLibrary;
         lCase.mItem = std::move(in_item);
         lCase.mIsSolver = in_bSolver;
         lCase.mParameters = std::move(in_parameters);
@@ -138,6 +139,32 @@ std::vector<AgreementCase> ExampleCases() {
     };
     lAdd("Main", "Main", false, kMainParameters, {lMainRound(kFirst, true, 2.0f, 1), lMainRound(kSecond, true, -1.5f, 2)},
          {"init", "init", "term 2", "term 2"});
+
+    // The samples of the library format that share the example's solvers.
+    lLibrary = std::string(QUILL_EXAMPLES_DIR) + "/format/polymorphic.json";
+    lAdd("FormatAddFloat", "AddFloat", true, {{"in_in", "FloatPair", 8}, {"out_sum", "float", 4}},
+         {{{Value("in_in", "FloatPair", FloatPair{0.5f, 0.75f})}, {}, {Value("out_sum", "float", 1.25f)}, {}},
+          {{Value("in_in", "FloatPair", FloatPair{1e30f, -1e30f})}, {}, {Value("out_sum", "float", 0.0f)}, {}}});
+    // The polymorphic Add resolves to AddFloat with the node's default b = 0.25.
+    lAdd("Offset", "Offset", false, {{"in_x", "float", 4}, {"out_y", "float", 4}},
+         {{{Value("in_x", "float", 1.0f)}, {}, {Value("out_y", "float", 1.25f)}, {}},
+          {{Value("in_x", "float", -3.5f)}, {}, {Value("out_y", "float", -3.25f)}, {}}});
+    lLibrary = std::string(QUILL_EXAMPLES_DIR) + "/format/loop.json";
+    lAdd("FormatAddInt", "AddInt", true, {{"in_in", "IntPair", 8}, {"out_sum", "std::int32_t", 4}},
+         {{{Value("in_in", "IntPair", IntPair{40, 2})}, {}, {Value("out_sum", "std::int32_t", std::int32_t{42})}, {}},
+          {{Value("in_in", "IntPair", IntPair{-1, -1})}, {}, {Value("out_sum", "std::int32_t", std::int32_t{-2})}, {}}});
+    lAdd("FormatLessInt", "LessInt", true, {{"in_in", "IntPair", 8}, {"out_less", "bool", 1}},
+         {{{Value("in_in", "IntPair", IntPair{-7, -6})}, {}, {Value("out_less", "bool", true)}, {}},
+          {{Value("in_in", "IntPair", IntPair{2, 1})}, {}, {Value("out_less", "bool", false)}, {}}});
+    lAdd("Halve", "Halve", true, {{"in_value", "float", 4}, {"out_half", "float", 4}},
+         {{{Value("in_value", "float", 3.0f)}, {}, {Value("out_half", "float", 1.5f)}, {}},
+          {{Value("in_value", "float", -1e-45f)}, {}, {Value("out_half", "float", -0.0f)}, {}}});
+    // Halving from iteration i until the counter reaches 10: 10 - i halvings (at least one).
+    lAdd("HalveTenTimes", "HalveTenTimes", false, kLoopParameters,
+         {lLoopRound(0, 3.0f, 3.0f / 1024.0f), lLoopRound(8, 1.0f, 0.25f)});
+    lAdd("Decay", "Decay", false, {{"in_start", "float", 4}, {"out_value", "float", 4}},
+         {{{Value("in_start", "float", 5.0f)}, {}, {Value("out_value", "float", 5.0f / 1024.0f)}, {}},
+          {{Value("in_start", "float", -2048.0f)}, {}, {Value("out_value", "float", -2.0f)}, {}}});
     return lCases;
 }
 

@@ -69,6 +69,7 @@ inline vmrun::SolverTable ExampleSolvers() {
     lTable.Register("quill::math::AddInt::solve(*,*)", Stub(&quill::math::AddInt::solve));
     lTable.Register("quill::math::LessInt::solve(*,*)", Stub(&quill::math::LessInt::solve));
     lTable.Register("quill::math::NegateFloat::solve(*,*)", Stub(&quill::math::NegateFloat::solve));
+    lTable.Register("quill::math::Halve::solve(*,*)", Stub(&quill::math::Halve::solve));
     lTable.Register("quill::physics::Integrate::init(*,*)", Stub(&quill::physics::Integrate::init));
     lTable.Register("quill::physics::Integrate::solve(*,*,*)", Stub(&quill::physics::Integrate::solve));
     lTable.Register("quill::physics::Integrate::term(*)", Stub(&quill::physics::Integrate::term));

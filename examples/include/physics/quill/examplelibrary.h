@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-// Types of examples/items.json, laid out as the library lays them out (no padding).
+// Types of examples/items.json (and of the format samples that share its solvers), laid out as the library lays them out (no padding).
 struct Vec3 {
     float x;
     float y;
@@ -64,6 +64,9 @@ struct LessInt {
 };
 struct NegateFloat {
     static void solve(float& in_rX, float& out_rY) { out_rY = -in_rX; }
+};
+struct Halve {
+    static void solve(float& in_rValue, float& out_rHalf) { out_rHalf = in_rValue * 0.5f; }
 };
 } // namespace math
 
