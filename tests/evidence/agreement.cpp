@@ -77,7 +77,7 @@ qc::CompilePhases WithHostIncludes() {
 }
 
 Compiled CompileCase(const AgreementCase& in_rCase, qc::TargetLanguage::Enum in_language, bool in_bPostBytecode,
-                     int in_optLevel) {
+                     int in_optLevel, bool in_bOptimiseGraph = true) {
     Compiled lCompiled;
     const dm::LibraryResult lLoaded =
         in_rCase.mLibraryIsText ? dm::LoadItemLibraryText(in_rCase.mLibrary)
@@ -96,7 +96,7 @@ Compiled CompileCase(const AgreementCase& in_rCase, qc::TargetLanguage::Enum in_
     lPlatform.SetLanguage(in_language);
     lPlatform.SetOptLevel(in_optLevel);
     qc::OptimizationSettings lSettings;
-    lSettings.SetOptimizationEnabled(true);
+    lSettings.SetOptimizationEnabled(in_bOptimiseGraph);
     lSettings.SetPostBytecodeEnabled(in_bPostBytecode);
     qc::backend::DataStorage lStorage;
     KeepingReporter lReporter;
@@ -138,9 +138,9 @@ const KeyedValue* FindByKey(const std::vector<KeyedValue>& in_rValues, const std
 
 // ---- the VM program on the test interpreter
 
-Outcome RunVm(const AgreementCase& in_rCase, bool in_bPostBytecode) {
+Outcome RunVm(const AgreementCase& in_rCase, bool in_bPostBytecode, bool in_bOptimiseGraph) {
     Outcome lOutcome;
-    const Compiled lCompiled = CompileCase(in_rCase, qc::TargetLanguage::QuillVM, in_bPostBytecode, 0);
+    const Compiled lCompiled = CompileCase(in_rCase, qc::TargetLanguage::QuillVM, in_bPostBytecode, 0, in_bOptimiseGraph);
     if (lCompiled.mResult != 0) {
         lOutcome.mKind = IsNotBuiltYet(lCompiled.mMessages) ? Outcome::Kind::NotCompilable : Outcome::Kind::Failed;
         lOutcome.mWhy = "the VM compile failed:\n" + lCompiled.mMessages;
@@ -468,6 +468,7 @@ const char* TargetName(Target in_target) {
     switch (in_target) {
     case Target::VmPostBytecodeOn: return "VmPostBytecodeOn";
     case Target::VmPostBytecodeOff: return "VmPostBytecodeOff";
+    case Target::VmGraphUnoptimised: return "VmGraphUnoptimised";
     case Target::CxxO0: return "GxxO0";
     case Target::CxxO2: return "GxxO2";
     case Target::ClangO0: return "ClangO0";
@@ -481,8 +482,9 @@ const char* TargetName(Target in_target) {
 }
 
 std::vector<Target> AllTargets() {
-    return {Target::VmPostBytecodeOn, Target::VmPostBytecodeOff, Target::CxxO0,          Target::CxxO2,
-            Target::ClangO0,          Target::ClangO2,           Target::CxxSanitized,   Target::ClangSanitized,
+    return {Target::VmPostBytecodeOn, Target::VmPostBytecodeOff, Target::VmGraphUnoptimised,
+            Target::CxxO0,            Target::CxxO2,             Target::ClangO0,
+            Target::ClangO2,          Target::CxxSanitized,      Target::ClangSanitized,
             Target::BitcodeO0,        Target::BitcodeO2};
 }
 
@@ -504,8 +506,9 @@ std::vector<std::string> ExpectedLines(const AgreementCase& in_rCase) {
 
 Outcome Run(const AgreementCase& in_rCase, Target in_target) {
     try {
-        if (in_target == Target::VmPostBytecodeOn || in_target == Target::VmPostBytecodeOff)
-            return RunVm(in_rCase, in_target == Target::VmPostBytecodeOn);
+        if (in_target == Target::VmPostBytecodeOn || in_target == Target::VmPostBytecodeOff ||
+            in_target == Target::VmGraphUnoptimised)
+            return RunVm(in_rCase, in_target != Target::VmPostBytecodeOff, in_target != Target::VmGraphUnoptimised);
         return RunNative(in_rCase, in_target);
     } catch (const std::exception& lError) {
         Outcome lOutcome;

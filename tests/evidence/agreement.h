@@ -61,6 +61,7 @@ struct AgreementCase {
 enum class Target {
     VmPostBytecodeOn,
     VmPostBytecodeOff,
+    VmGraphUnoptimised, // graph optimisation off, post-bytecode optimisation on
     CxxO0,       // the build's C++ compiler
     CxxO2,
     ClangO0,

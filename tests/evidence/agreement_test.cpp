@@ -1,6 +1,6 @@
 // The agreement table: every example item and the generated shapes compute the same, hand-derived
-// values on the VM (post-bytecode optimisation on and off), as C++ built by g++ and clang++ at -O0,
-// -O2 and with sanitizers, and through the LLVM IR target's bitcode.
+// values on the VM (post-bytecode optimisation on and off, graph optimisation off), as C++ built by
+// g++ and clang++ at -O0, -O2 and with sanitizers, and through the LLVM IR target's bitcode.
 #include <gtest/gtest.h>
 
 #include <functional>
