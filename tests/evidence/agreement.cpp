@@ -14,6 +14,7 @@
 
 #include "examplestubs.h"
 #include "quill/cpptools/childprocess.h"
+#include "quill/datamodel/itemlibrary.h"
 #include "quill/datamodel/libraryloader.h"
 #include "quillcompiler/compilephases.h"
 #include "quillcompiler/datastorage.h"
@@ -23,6 +24,7 @@
 
 namespace quill::evidence {
 
+namespace dm = quill::datamodel;
 namespace qc = quill::compiler;
 
 namespace {

@@ -5,13 +5,10 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "quill/datamodel/itemlibrary.h"
-
 namespace quill::evidence {
-
-namespace dm = quill::datamodel;
 
 // A value of a parameter or a blackboard entry: its key, its C++ type spelling and its bytes.
 struct KeyedValue {
