@@ -9,6 +9,9 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+#include <quillruntime/runtime.h>
 
 #include "quill/examplelibrary.h"
 #include "vmrun/vmrun.h"
@@ -62,6 +65,29 @@ vmrun::Solver Stub(void (*in_pFunction)(A&...)) {
     };
 }
 
+// The runtime's loop solver on the interpreter: arguments the initial state, the condition
+// functor, the next-state functor and the result, as quill::runtime::WhileSolver of the C++
+// stand-in takes them. The state is the iteration counter followed by the value, which is its
+// last member and ends it (no padding after it), so the result is the state's last bytes.
+inline void WhileSolverStub(vmrun::JobCall& io_rCall) {
+    if (io_rCall.GetArgumentCount() != 4)
+        throw std::runtime_error("the loop solver takes 4 arguments, not " + std::to_string(io_rCall.GetArgumentCount()));
+    const std::span<std::uint8_t> lInitial = io_rCall.GetArgument(0);
+    const std::span<std::uint8_t> lResult = io_rCall.GetArgument(3);
+    if (lResult.size() > lInitial.size())
+        throw std::runtime_error("the loop's result is larger than its state");
+    std::vector<std::uint8_t> lState(lInitial.begin(), lInitial.end());
+    for (std::size_t lIteration = 0;; ++lIteration) {
+        if (lIteration == quill::runtime::kMaxLoopIterations)
+            throw std::runtime_error("a loop ran past the stand-in runtime's iteration limit");
+        const bool lAgain = io_rCall.CallFunctor(1, {lState}, 1)[0] != 0;
+        lState = io_rCall.CallFunctor(2, {lState}, lState.size());
+        if (!lAgain)
+            break;
+    }
+    std::memcpy(lResult.data(), lState.data() + lState.size() - lResult.size(), lResult.size());
+}
+
 // Every solver of the example libraries and of the generated shapes, by job name.
 inline vmrun::SolverTable ExampleSolvers() {
     vmrun::SolverTable lTable;
@@ -74,6 +100,7 @@ inline vmrun::SolverTable ExampleSolvers() {
     lTable.Register("quill::physics::Integrate::solve(*,*,*)", Stub(&quill::physics::Integrate::solve));
     lTable.Register("quill::physics::Integrate::term(*)", Stub(&quill::physics::Integrate::term));
     lTable.Register("getlocalparam(*)", Stub(&getlocalparam));
+    lTable.Register("quill::runtime::WhileSolver(*,*,*,*)", WhileSolverStub);
     lTable.Register("gen::Step::solve(*,*)", Stub(&gen::Step::solve));
     lTable.Register("gen::Increment::solve(*,*)", Stub(&gen::Increment::solve));
     lTable.Register("gen::LessThanTen::solve(*,*)", Stub(&gen::LessThanTen::solve));
