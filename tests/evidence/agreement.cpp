@@ -484,6 +484,10 @@ const char* TargetName(Target in_target) {
 }
 
 std::vector<Target> AllTargets() {
+#ifdef QUILL_AGREEMENT_FEW_BUILDS
+    return {Target::VmPostBytecodeOn, Target::VmPostBytecodeOff, Target::VmGraphUnoptimised,
+            Target::CxxSanitized,     Target::ClangSanitized,    Target::BitcodeO0};
+#endif
     return {Target::VmPostBytecodeOn, Target::VmPostBytecodeOff, Target::VmGraphUnoptimised,
             Target::CxxO0,            Target::CxxO2,             Target::ClangO0,
             Target::ClangO2,          Target::CxxSanitized,      Target::ClangSanitized,

@@ -71,6 +71,7 @@ enum class Target {
 
 const char* TargetName(Target in_target);
 inline void PrintTo(Target in_target, std::ostream* io_pStream) { *io_pStream << TargetName(in_target); }
+// Every target; in the sanitizer build the VM targets, the sanitized builds and one bitcode build.
 std::vector<Target> AllTargets();
 
 // What one run gave, or why there was none.
