@@ -165,6 +165,21 @@ std::vector<AgreementCase> ExampleCases() {
     lAdd("Decay", "Decay", false, {{"in_start", "float", 4}, {"out_value", "float", 4}},
          {{{Value("in_start", "float", 5.0f)}, {}, {Value("out_value", "float", 5.0f / 1024.0f)}, {}},
           {{Value("in_start", "float", -2048.0f)}, {}, {Value("out_value", "float", -2.0f)}, {}}});
+    lLibrary = std::string(QUILL_EXAMPLES_DIR) + "/format/solvers.json";
+    lAdd("Blend", "Blend", true, {{"in_in", "BlendInput", 20}, {"out_out", "Vec2", 8}},
+         {{{Value("in_in", "BlendInput", BlendInput{{1.0f, 2.0f}, {3.0f, -2.0f}, 0.25f})}, {},
+           {Value("out_out", "Vec2", Vec2{1.5f, 1.0f})}, {}},
+          {{Value("in_in", "BlendInput", BlendInput{{-4.0f, 8.0f}, {4.0f, 0.0f}, 1.0f})}, {},
+           {Value("out_out", "Vec2", Vec2{4.0f, 0.0f})}, {}}});
+    // Angles whose sine and cosine are exact: the order of the members shows.
+    lAdd("SinCosOf", "SinCosOf", true, {{"in_angle", "float", 4}, {"out_out", "SinCos", 8}},
+         {{{Value("in_angle", "float", 0.0f)}, {}, {Value("out_out", "SinCos", SinCos{0.0f, 1.0f})}, {}},
+          {{Value("in_angle", "float", -0.0f)}, {}, {Value("out_out", "SinCos", SinCos{-0.0f, 1.0f})}, {}}});
+    // The working space starts at the first input and keeps the last output.
+    lAdd("Smooth", "Smooth", true, {{"in_in", "Vec2", 8}, {"out_out", "Vec2", 8}},
+         {{{Value("in_in", "Vec2", Vec2{2.0f, 4.0f})}, {}, {Value("out_out", "Vec2", Vec2{2.0f, 4.0f})}, {}},
+          {{Value("in_in", "Vec2", Vec2{6.0f, -4.0f})}, {}, {Value("out_out", "Vec2", Vec2{4.0f, 0.0f})}, {}}},
+         {"smooth init", "smooth term 2"});
     return lCases;
 }
 

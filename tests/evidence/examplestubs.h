@@ -96,6 +96,11 @@ inline vmrun::SolverTable ExampleSolvers() {
     lTable.Register("quill::math::LessInt::solve(*,*)", Stub(&quill::math::LessInt::solve));
     lTable.Register("quill::math::NegateFloat::solve(*,*)", Stub(&quill::math::NegateFloat::solve));
     lTable.Register("quill::math::Halve::solve(*,*)", Stub(&quill::math::Halve::solve));
+    lTable.Register("quill::math::Blend::solve(*,*)", Stub(&quill::math::Blend::solve));
+    lTable.Register("quill::math::SinCos::solve(*,*)", Stub(&quill::math::SinCos::solve));
+    lTable.Register("quill::math::Smooth::init(*,*)", Stub(&quill::math::Smooth::init));
+    lTable.Register("quill::math::Smooth::solve(*,*,*)", Stub(&quill::math::Smooth::solve));
+    lTable.Register("quill::math::Smooth::term(*)", Stub(&quill::math::Smooth::term));
     lTable.Register("quill::physics::Integrate::init(*,*)", Stub(&quill::physics::Integrate::init));
     lTable.Register("quill::physics::Integrate::solve(*,*,*)", Stub(&quill::physics::Integrate::solve));
     lTable.Register("quill::physics::Integrate::term(*)", Stub(&quill::physics::Integrate::term));

@@ -7,6 +7,7 @@
 // term of the integrator), which runs of either target compare.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,24 @@ struct FloatPair {
 struct IntPair {
     std::int32_t a;
     std::int32_t b;
+};
+// Types of examples/format/solvers.json.
+struct Vec2 {
+    float x;
+    float y;
+};
+struct BlendInput {
+    Vec2 from;
+    Vec2 to;
+    float weight;
+};
+struct SinCos {
+    float sin;
+    float cos;
+};
+struct SmoothState {
+    Vec2 last;
+    std::uint32_t steps;
 };
 
 namespace quill {
@@ -67,6 +86,35 @@ struct NegateFloat {
 };
 struct Halve {
     static void solve(float& in_rValue, float& out_rHalf) { out_rHalf = in_rValue * 0.5f; }
+};
+struct Blend {
+    static void solve(BlendInput& in_rInput, Vec2& out_rBlended) {
+        out_rBlended.x = in_rInput.from.x + (in_rInput.to.x - in_rInput.from.x) * in_rInput.weight;
+        out_rBlended.y = in_rInput.from.y + (in_rInput.to.y - in_rInput.from.y) * in_rInput.weight;
+    }
+};
+struct SinCos {
+    static void solve(float& in_rAngle, ::SinCos& out_rValue) {
+        out_rValue.sin = std::sin(in_rAngle);
+        out_rValue.cos = std::cos(in_rAngle);
+    }
+};
+// The mean of the input and the last output; the working space counts the steps.
+struct Smooth {
+    static void init(Vec2& in_rInput, SmoothState& out_rState) {
+        out_rState.last = in_rInput;
+        out_rState.steps = 0;
+        example::ExampleLog().push_back("smooth init");
+    }
+    static void solve(Vec2& in_rInput, SmoothState& io_rState, Vec2& out_rSmoothed) {
+        out_rSmoothed.x = (io_rState.last.x + in_rInput.x) * 0.5f;
+        out_rSmoothed.y = (io_rState.last.y + in_rInput.y) * 0.5f;
+        io_rState.last = out_rSmoothed;
+        io_rState.steps += 1;
+    }
+    static void term(SmoothState& io_rState) {
+        example::ExampleLog().push_back("smooth term " + std::to_string(io_rState.steps));
+    }
 };
 } // namespace math
 
