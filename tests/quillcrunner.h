@@ -2,21 +2,19 @@
 #pragma once
 
 // Runs the quillc tool of the same build tree (tools/quillc/quillc beside tests/) as a child
-// process with an argument vector (no shell) and collects its exit code and output.
+// process with an argument vector (no shell, RunChild of the C++ tools) and collects its exit
+// code and output.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "quill/cpptools/childprocess.h"
 
 namespace quillctest {
 
@@ -46,33 +44,19 @@ inline std::string ReadWholeFile(const std::filesystem::path& in_path) {
 
 inline QuillcRun RunQuillc(const std::vector<std::string>& in_arguments) {
     const std::filesystem::path lOut = TemporaryPath("stdout.txt");
-    const std::filesystem::path lErr = TemporaryPath("stderr.txt");
-    const std::string lProgram = QuillcPath().string();
-    std::vector<char*> lArgv;
-    lArgv.push_back(const_cast<char*>(lProgram.c_str()));
-    for (const std::string& lArgument : in_arguments)
-        lArgv.push_back(const_cast<char*>(lArgument.c_str()));
-    lArgv.push_back(nullptr);
-
-    posix_spawn_file_actions_t lActions;
-    posix_spawn_file_actions_init(&lActions);
-    posix_spawn_file_actions_addopen(&lActions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&lActions, 1, lOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&lActions, 2, lErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    quill::cpptools::ChildRequest lRequest;
+    lRequest.mArguments.push_back(QuillcPath().string());
+    lRequest.mArguments.insert(lRequest.mArguments.end(), in_arguments.begin(), in_arguments.end());
+    lRequest.mOutputPath = lOut.string();
+    lRequest.mTimeLimitMs = 600000;
+    lRequest.mMaxErrorBytes = std::size_t{64} << 20;
+    const quill::cpptools::ChildResult lResult = quill::cpptools::RunChild(lRequest);
     QuillcRun lRun;
-    pid_t lChild = 0;
-    const int lSpawned = posix_spawn(&lChild, lProgram.c_str(), &lActions, nullptr, lArgv.data(), environ);
-    posix_spawn_file_actions_destroy(&lActions);
-    if (lSpawned == 0) {
-        int lStatus = 0;
-        while (waitpid(lChild, &lStatus, 0) < 0) {
-        }
-        lRun.mExitCode = WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
-        lRun.mOut = ReadWholeFile(lOut);
-        lRun.mErr = ReadWholeFile(lErr);
-    }
+    if (lResult.mOutcome == quill::cpptools::ChildResult::Outcome::Exited)
+        lRun.mExitCode = lResult.mExitCode;
+    lRun.mOut = ReadWholeFile(lOut);
+    lRun.mErr = lResult.mErrorOutput;
     std::filesystem::remove(lOut);
-    std::filesystem::remove(lErr);
     return lRun;
 }
 

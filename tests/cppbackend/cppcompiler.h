@@ -1,9 +1,6 @@
 // Compiles generated C++ text with the build's C++ compiler (and clang++ when present), and runs it.
 #pragma once
 
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,7 +10,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "quill/cpptools/childprocess.h"
 
 namespace cppbackendtest {
 
@@ -32,29 +29,24 @@ inline std::string ReadWholeFile(const std::filesystem::path& in_path) {
     return std::string(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>());
 }
 
-// Runs a program with an argument vector (no shell); its output goes to a file read back.
+// Runs a program with an argument vector (no shell); its standard output goes to a file read
+// back, followed by its standard error.
 inline ProcessResult RunProcess(const std::vector<std::string>& in_arguments) {
     ProcessResult lResult;
     const std::filesystem::path lOutput = TemporaryPath("process_output.txt");
-    posix_spawn_file_actions_t lActions;
-    posix_spawn_file_actions_init(&lActions);
-    posix_spawn_file_actions_addopen(&lActions, 1, lOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&lActions, 1, 2);
-    std::vector<char*> lArgv;
-    for (const std::string& lArgument : in_arguments)
-        lArgv.push_back(const_cast<char*>(lArgument.c_str()));
-    lArgv.push_back(nullptr);
-    pid_t lPid = 0;
-    const int lSpawn = posix_spawnp(&lPid, lArgv[0], &lActions, nullptr, lArgv.data(), environ);
-    posix_spawn_file_actions_destroy(&lActions);
-    if (lSpawn != 0) {
-        lResult.mOutput = "cannot start " + in_arguments[0];
+    quill::cpptools::ChildRequest lRequest;
+    lRequest.mArguments = in_arguments;
+    lRequest.mOutputPath = lOutput.string();
+    lRequest.mTimeLimitMs = 600000;
+    lRequest.mMaxErrorBytes = std::size_t{16} << 20;
+    const quill::cpptools::ChildResult lChild = quill::cpptools::RunChild(lRequest);
+    if (lChild.mOutcome == quill::cpptools::ChildResult::Outcome::NotStarted) {
+        lResult.mOutput = "cannot start " + in_arguments[0] + ": " + lChild.mSpawnError;
         return lResult;
     }
-    int lStatus = 0;
-    waitpid(lPid, &lStatus, 0);
-    lResult.mExitCode = WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
-    lResult.mOutput = ReadWholeFile(lOutput);
+    if (lChild.mOutcome == quill::cpptools::ChildResult::Outcome::Exited)
+        lResult.mExitCode = lChild.mExitCode;
+    lResult.mOutput = ReadWholeFile(lOutput) + lChild.mErrorOutput;
     std::filesystem::remove(lOutput);
     return lResult;
 }

@@ -161,6 +161,31 @@ TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
     }
 }
 
+// The library's relative include paths are folders under the library file's folder, wherever
+// quillc runs: the LLVM IR target finds the compound's header there.
+TEST_F(QuillcCompile, RelativeIncludePathsOfTheLibraryResolveAgainstItsFolder) {
+#ifndef QUILL_TEST_CLANGXX
+    GTEST_SKIP() << "no clang++ for the LLVM IR target";
+#endif
+    const std::filesystem::path lFolder = TemporaryPath("includes");
+    std::filesystem::create_directories(lFolder / "inc");
+    std::ofstream(lFolder / "inc" / "twice.h") << "#pragma once\nnamespace ns { inline void Twice(float &x, float &y) { y = 2 * x; } }\n";
+    std::ofstream(lFolder / "lib.json") << R"({"items": [
+  {"kind": "solver", "name": "Twice", "inputs": [{"name": "x", "type": "Float"}],
+   "outputs": [{"name": "y", "type": "Float"}], "solve": ["ns::Twice"]},
+  {"kind": "compound", "name": "UsesHeader", "includeFiles": ["twice.h"],
+   "includePaths": ["inc", ")" + std::string(QUILL_CPPRUNTIME_INCLUDE) + R"("],
+   "inputs": [{"name": "a", "type": "Float"}], "outputs": [{"name": "r", "type": "Float"}],
+   "nodes": [{"id": 3, "name": "twice", "function": "Twice"}],
+   "connections": [{"id": 1, "source": {"node": 1, "port": "a"}, "target": {"node": 3, "port": "x"}},
+                   {"id": 2, "source": {"node": 3, "port": "y"}, "target": {"node": 2, "port": "r"}}]}]})";
+    const QuillcRun lRun = RunQuillc(Quoted(lFolder / "lib.json") + " UsesHeader --target llvm -o " +
+                                     Quoted(lFolder / "out.bc"));
+    EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
+    EXPECT_TRUE(std::filesystem::exists(lFolder / "out.bc"));
+    std::filesystem::remove_all(lFolder);
+}
+
 TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
     const std::vector<ExampleItem> lItems = ExampleFunctions();
     EXPECT_GE(lItems.size(), 20u);
@@ -373,8 +398,13 @@ TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {
         EXPECT_EQ(lName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-."),
                   std::string::npos)
             << lName;
-        const std::string lCommand = "/usr/bin/dot -Tsvg " + Quoted(lEntry.path()) + " >/dev/null 2>&1";
-        EXPECT_EQ(std::system(lCommand.c_str()), 0) << lName;
+        quill::cpptools::ChildRequest lRequest;
+        lRequest.mArguments = {"/usr/bin/dot", "-Tsvg", lEntry.path().string()};
+        lRequest.mTimeLimitMs = 60000;
+        lRequest.mMaxErrorBytes = 65536;
+        const quill::cpptools::ChildResult lDot = quill::cpptools::RunChild(lRequest);
+        EXPECT_EQ(lDot.mOutcome, quill::cpptools::ChildResult::Outcome::Exited) << lName << ": " << lDot.mSpawnError;
+        EXPECT_EQ(lDot.mExitCode, 0) << lName << ": " << lDot.mErrorOutput;
     }
     // Both runs wrote their graph as file 0: the folder item's name is sanitised, not a path.
     EXPECT_TRUE(std::filesystem::exists(lDirectory / "0_Compounds_Physics_Step_.dot"));

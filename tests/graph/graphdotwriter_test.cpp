@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "opkindsfixture.h"
+#include "quill/cpptools/childprocess.h"
 #include "quillcompiler/core/graph/graphdotwriter.h"
 #include "quillcompiler/ifrontend.h"
 
@@ -257,12 +258,15 @@ TEST_F(GraphDotWriterTest, GraphvizRendersTheText) {
     lTexts.push_back(Dump(*G(), "title \"x\"\nline 2 \\", false));
     for (std::size_t lIndex = 0; lIndex < lTexts.size(); ++lIndex) {
         const TemporaryFile lInput("graphdotwriter_" + std::to_string(lIndex) + ".dot");
-        const TemporaryFile lErrors("graphdotwriter_" + std::to_string(lIndex) + ".err");
         std::ofstream(lInput.mPath, std::ios::binary) << lTexts[lIndex];
-        const std::string lCommand = std::string(kDot) + " -Tsvg '" + lInput.mPath.string() + "' >/dev/null 2>'" +
-                                     lErrors.mPath.string() + "'";
-        EXPECT_EQ(std::system(lCommand.c_str()), 0) << lIndex << ": " << ReadFile(lErrors.mPath);
-        EXPECT_EQ(ReadFile(lErrors.mPath).find("rror"), std::string::npos) << lIndex << ": " << ReadFile(lErrors.mPath);
+        quill::cpptools::ChildRequest lRequest;
+        lRequest.mArguments = {kDot, "-Tsvg", lInput.mPath.string()};
+        lRequest.mTimeLimitMs = 60000;
+        lRequest.mMaxErrorBytes = 65536;
+        const quill::cpptools::ChildResult lRun = quill::cpptools::RunChild(lRequest);
+        EXPECT_EQ(lRun.mOutcome, quill::cpptools::ChildResult::Outcome::Exited) << lIndex << ": " << lRun.mSpawnError;
+        EXPECT_EQ(lRun.mExitCode, 0) << lIndex << ": " << lRun.mErrorOutput;
+        EXPECT_EQ(lRun.mErrorOutput.find("rror"), std::string::npos) << lIndex << ": " << lRun.mErrorOutput;
     }
 }
 

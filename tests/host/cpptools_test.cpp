@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "quill/cpptools/childprocess.h"
 #include "quill/cpptools/llvmbitcode.h"
 
 namespace {
@@ -324,6 +325,39 @@ TEST_F(CppToolsTest, DisassemblerFailuresStayInTheChild) {
     EXPECT_NE(GetLastToolError().find("signal 11"), std::string::npos) << GetLastToolError();
     EXPECT_EQ(lText, "kept");
     EXPECT_FALSE(TempFoldersLeft());
+}
+
+} // namespace
+
+namespace {
+
+// A child's standard output goes into the named file (replacing what it held) or nowhere; its
+// arguments arrive one by one, whatever characters they hold.
+TEST(RunChildTest, StandardOutputGoesToTheNamedFileAndArgumentsStayWhole) {
+    const fs::path lFolder = fs::temp_directory_path() / ("runchild_" + std::to_string(::getpid()));
+    fs::create_directories(lFolder);
+    const fs::path lOutput = lFolder / "out.txt";
+    WriteText(lOutput, "old text that is longer than the new\n");
+    ChildRequest lRequest;
+    lRequest.mArguments = {"/bin/sh", "-c", "printf '%s|' \"$@\"; echo err >&2", "sh", "a b", "'q'", "$(x)", "-o"};
+    lRequest.mOutputPath = lOutput.string();
+    lRequest.mTimeLimitMs = 60000;
+    lRequest.mMaxErrorBytes = 100;
+    const ChildResult lResult = RunChild(lRequest);
+    EXPECT_EQ(lResult.mOutcome, ChildResult::Outcome::Exited) << lResult.mSpawnError;
+    EXPECT_EQ(lResult.mExitCode, 0);
+    EXPECT_EQ(ReadText(lOutput), "a b|'q'|$(x)|-o|");
+    EXPECT_EQ(lResult.mErrorOutput, "err\n");
+
+    lRequest.mOutputPath.clear();
+    EXPECT_EQ(RunChild(lRequest).mExitCode, 0);
+    EXPECT_EQ(ReadText(lOutput), "a b|'q'|$(x)|-o|");
+
+    lRequest.mOutputPath = (lFolder / "missing" / "out.txt").string();
+    EXPECT_EQ(RunChild(lRequest).mOutcome, ChildResult::Outcome::NotStarted);
+    lRequest.mOutputPath = std::string("a\0b", 3);
+    EXPECT_EQ(RunChild(lRequest).mOutcome, ChildResult::Outcome::NotStarted);
+    fs::remove_all(lFolder);
 }
 
 } // namespace

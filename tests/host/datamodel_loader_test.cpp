@@ -1,8 +1,11 @@
 // Tests of the library loader: the examples, unreadable files, malformed libraries, bad JSON, limits.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -81,6 +84,29 @@ TEST(DataModelLoader, FileAndBuilderMakeTheSameIdentities) {
     const LibraryResult built = builder.Build();
     ASSERT_TRUE(loaded && built);
     EXPECT_EQ(loaded.mLibrary->FindTypeID("P"), built.mLibrary->FindTypeID("P"));
+}
+
+// Relative include paths name folders under the library file's folder when asked; absolute ones
+// and the paths of a library loaded as written stay as they are.
+TEST(DataModelLoader, RelativeIncludePathsResolveAgainstTheLibraryFolder) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("loader_includes_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "lib.json";
+    std::ofstream(file) << R"({"items": [{"kind": "compound", "name": "C",
+        "includePaths": ["inc", "../up/x", "/abs/path", "./dot"]}]})";
+    const auto pathsOf = [&](IncludePaths in_mode) {
+        const LibraryResult result = LoadItemLibraryFile(file.string(), in_mode);
+        EXPECT_TRUE(result) << result.mError.ToString();
+        if (!result)
+            return std::set<std::string>();
+        const ItemLibraryAccessor library = result.mLibrary->GetAccessor();
+        return library.GetCppIncludePaths(library.GetTOC(QuillType::gCompound).front().GetItemID());
+    };
+    const std::string base = folder.string();
+    EXPECT_EQ(pathsOf(IncludePaths::FromLibraryFolder),
+              (std::set<std::string>{base + "/inc", base + "/dot", folder.parent_path().string() + "/up/x", "/abs/path"}));
+    EXPECT_EQ(pathsOf(IncludePaths::AsWritten), (std::set<std::string>{"inc", "../up/x", "/abs/path", "./dot"}));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DataModelLoader, FilesThatCannotBeReadAreErrors) {

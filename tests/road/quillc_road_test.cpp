@@ -78,6 +78,9 @@ TEST_F(QuillcRoad, ItemsCompileToVMAndCppWithOptimisationOnAndOff) {
                 EXPECT_NE(lShown.mOut.find(std::string(lTarget) == "vm" ? "_EVALUATE" : "QuillEvaluate_"),
                           std::string::npos)
                     << lShown.mOut;
+                // Every job has a name: a container whose elements construct nothing calls nothing.
+                EXPECT_EQ(lShown.mOut.find("job ::("), std::string::npos) << lShown.mOut;
+                EXPECT_EQ(lShown.mOut.find("job ::~("), std::string::npos) << lShown.mOut;
             }
         }
     }

@@ -106,6 +106,21 @@ TEST_F(GraphOptimizerTest, TermOnlyStaysTermOnly) {
     EXPECT_FALSE(lVarying->IsInitOnly());
 }
 
+// Known at initialisation, but written into what the caller reads (an output of the graph):
+// the caller's memory holds nothing from the last evaluation, so the write is made on every one.
+TEST_F(GraphOptimizerTest, AConstantWriterOfAnOutputRunsOnEveryEvaluation) {
+    core::ParameterData* lY = Output("y", "Float");
+    core::Data* lD = MakeData("d", "Float");
+    TestOperator* lToOutput = MakeOperator("tooutput", {Out("out", "Float")});
+    link(lToOutput, "out", lY);
+    TestOperator* lToDatum = MakeOperator("todatum", {Out("out", "Float")});
+    link(lToDatum, "out", lD);
+    const core::OperatorLevelMap lLevels{{lToOutput, 0}, {lToDatum, 0}};
+    core::SetInitOnlyFromVariability(*G(), lLevels);
+    EXPECT_FALSE(lToOutput->IsInitOnly());
+    EXPECT_TRUE(lToDatum->IsInitOnly());
+}
+
 // Term-only accesses move after every other access of a datum, in their order and with their
 // paths; a datum whose term-only accesses come last already keeps its order.
 TEST_F(GraphOptimizerTest, TerminationAccessesComeLast) {

@@ -80,7 +80,8 @@
 //   reinterpret_functor  copies the source functor into the destination with its parameter
 //                   registers reordered: destination parameter j is source parameter mapping[j]
 //                   (negative: unused); a nonzero r replaces the result location.
-//   functor call    calls the functor: a functor bound to nothing does nothing. Otherwise the
+//   functor call    calls the functor: a functor bound to nothing does nothing. (A stub solver
+//                   calls a functor the same way through JobCall::CallFunctor.) Otherwise the
 //                   callee's registers are the table's windows, then each argument j goes to the
 //                   parameter register of the functor's parameter j; the precondition functors
 //                   of the table run first, in entry order, each given the callee's registers
@@ -174,6 +175,15 @@ public:
     // controller's inputs and outputs.
     std::span<std::uint8_t> GetControllerBinding(std::size_t in_index, std::size_t in_binding, std::size_t in_size) const;
 
+    // Calls the functor value of argument in_functorArgument, as the functor call instruction
+    // does, with the arguments (each copied into memory of its own for the call), and answers the
+    // in_resultSize bytes of its result (zeros when the functor has none). The call runs to its
+    // end inside the job; it counts towards Options::mMaxCallDepth as a nested run. This is how a
+    // stub of the loop solver runs the loop's body.
+    std::vector<std::uint8_t> CallFunctor(std::size_t in_functorArgument,
+                                          const std::vector<std::vector<std::uint8_t>>& in_arguments,
+                                          std::size_t in_resultSize) const;
+
 private:
     std::uint8_t* Bytes(std::size_t in_index, std::size_t in_offset, std::size_t in_size) const;
 
@@ -210,7 +220,7 @@ struct Options {
 struct RunResult {
     bool mOk = false;
     std::string mError; // where and why it stopped, when not mOk
-    std::uint64_t mSteps = 0;
+    std::uint64_t mSteps = 0; // instructions executed, those of stub solvers' functor calls included
     explicit operator bool() const { return mOk; }
 };
 
@@ -253,6 +263,8 @@ private:
     Options mOptions;
     std::unique_ptr<Memory> mMemory;
     std::map<std::uint32_t, std::vector<std::uint8_t>> mBlackboard;
+    std::uint32_t mNestedCalls = 0; // functor calls of stub solvers under way
+    std::uint64_t mRunSteps = 0;    // instructions of the current run, nested calls included
 };
 
 } // namespace quill::vmrun

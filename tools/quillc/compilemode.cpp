@@ -323,7 +323,8 @@ int RunCompile(const CompileRequest& in_rRequest) {
     std::string lOutputError;
     if (!in_rRequest.mOutputPath.empty() && !CheckOutputPath(in_rRequest.mOutputPath, lOutputError))
         return Fail(kExitUsage, lOutputError);
-    dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(in_rRequest.mLibraryPath);
+    // The C++ compiler runs elsewhere: include paths of the library are folders under its folder.
+    dm::LibraryResult lLoaded = dm::LoadItemLibraryFile(in_rRequest.mLibraryPath, dm::IncludePaths::FromLibraryFolder);
     if (!lLoaded)
         return Fail(kExitUsage, "cannot load " + in_rRequest.mLibraryPath + ": " + lLoaded.mError.ToString());
     try {

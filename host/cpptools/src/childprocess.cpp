@@ -1,5 +1,5 @@
 // RunChild: posix_spawn with a clean signal state, a polled standard-error pipe and a deadline.
-#include "childprocess.h"
+#include "quill/cpptools/childprocess.h"
 
 #include <cerrno>
 #include <chrono>
@@ -111,6 +111,10 @@ ChildResult RunChild(const ChildRequest& in_rRequest) {
             return lResult;
         }
     }
+    if (in_rRequest.mOutputPath.find('\0') != std::string::npos) {
+        lResult.mSpawnError = "the output path holds a NUL character";
+        return lResult;
+    }
 
     int lPipe[2];
     if (::pipe2(lPipe, O_CLOEXEC) != 0) {
@@ -130,7 +134,11 @@ ChildResult RunChild(const ChildRequest& in_rRequest) {
     posix_spawnattr_setflags(&lSetup.mAttributes,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     posix_spawn_file_actions_addopen(&lSetup.mActions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&lSetup.mActions, 1, "/dev/null", O_WRONLY, 0);
+    if (in_rRequest.mOutputPath.empty())
+        posix_spawn_file_actions_addopen(&lSetup.mActions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&lSetup.mActions, 1, in_rRequest.mOutputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&lSetup.mActions, lWriteEnd.Get(), 2);
     posix_spawn_file_actions_addclosefrom_np(&lSetup.mActions, 3);
     if (!in_rRequest.mWorkingFolder.empty())

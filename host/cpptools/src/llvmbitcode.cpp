@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "childprocess.h"
+#include "quill/cpptools/childprocess.h"
 #include "tempfolder.h"
 
 namespace quill::cpptools {

@@ -269,7 +269,8 @@ const std::vector<const char*> kCommonKeys = {"name", "kind", "uid", "folder", "
 // type here, its meaning by the builder.
 class LibraryReader {
 public:
-    explicit LibraryReader(LibraryBuilder& io_rBuilder) : mBuilder(io_rBuilder) {}
+    LibraryReader(LibraryBuilder& io_rBuilder, std::string in_includeBase)
+        : mBuilder(io_rBuilder), mIncludeBase(std::move(in_includeBase)) {}
 
     void ReadLibrary(const Json& in_rDocument) {
         if (!in_rDocument.is_object())
@@ -683,7 +684,7 @@ private:
         for (std::string& file : ReadTexts(in_rItem, in_path, "includeFiles"))
             item.IncludeFile(std::move(file));
         for (std::string& path : ReadTexts(in_rItem, in_path, "includePaths"))
-            item.IncludePath(std::move(path));
+            item.IncludePath(ResolvedIncludePath(std::move(path)));
         for (const char* key : {"inputNode", "outputNode"}) {
             if (!in_rItem.contains(key))
                 continue;
@@ -783,7 +784,15 @@ private:
             node.AddOutput(std::move(port));
     }
 
+    // A relative include path names a folder under the base folder, when there is one.
+    std::string ResolvedIncludePath(std::string in_path) const {
+        if (mIncludeBase.empty() || in_path.empty() || std::filesystem::path(in_path).is_absolute())
+            return in_path;
+        return (std::filesystem::path(mIncludeBase) / in_path).lexically_normal().string();
+    }
+
     LibraryBuilder& mBuilder;
+    std::string mIncludeBase;
 };
 
 // "[json.exception.parse_error.101] parse error at ..." without the bracketed id.
@@ -795,7 +804,7 @@ std::string ParseErrorText(const char* in_pWhat) {
 
 } // namespace
 
-LibraryResult LoadItemLibraryText(std::string_view in_text) {
+LibraryResult LoadItemLibraryText(std::string_view in_text, const std::string& in_includeBase) {
     if (in_text.size() > kMaxLibraryFileBytes)
         return Failed("", "the library is larger than the limit of " + std::to_string(kMaxLibraryFileBytes) + " bytes");
     if (const auto place = FindTooDeepNesting(in_text))
@@ -806,7 +815,7 @@ LibraryResult LoadItemLibraryText(std::string_view in_text) {
         Json document;
         DuplicateKeyCheckingParser parser(document);
         Json::sax_parse(in_text.begin(), in_text.end(), &parser);
-        LibraryReader(builder).ReadLibrary(document);
+        LibraryReader(builder, in_includeBase).ReadLibrary(document);
     } catch (const Json::parse_error& e) {
         return Failed("", "invalid JSON at byte " + std::to_string(e.byte) + ": " + ParseErrorText(e.what()));
     } catch (const Json::exception& e) {
@@ -817,7 +826,7 @@ LibraryResult LoadItemLibraryText(std::string_view in_text) {
     return builder.Build();
 }
 
-LibraryResult LoadItemLibraryFile(const std::string& in_path) {
+LibraryResult LoadItemLibraryFile(const std::string& in_path, IncludePaths in_includePaths) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(in_path, error))
         return Failed("", "cannot open " + Quote(in_path) + ": not a readable file");
@@ -830,7 +839,13 @@ LibraryResult LoadItemLibraryFile(const std::string& in_path) {
     std::string text(static_cast<std::size_t>(size), '\0');
     if (!file || !file.read(text.data(), static_cast<std::streamsize>(text.size())))
         return Failed("", "cannot read " + Quote(in_path));
-    return LoadItemLibraryText(text);
+    std::string base;
+    if (in_includePaths == IncludePaths::FromLibraryFolder) {
+        base = std::filesystem::absolute(std::filesystem::path(in_path), error).parent_path().string();
+        if (error)
+            return Failed("", "cannot find the folder of " + Quote(in_path) + ": " + error.message());
+    }
+    return LoadItemLibraryText(text, base);
 }
 
 } // namespace quill::datamodel

@@ -169,7 +169,12 @@ public:
             Step();
     }
 
-    std::uint64_t GetSteps() const { return mSteps; }
+    // Runs one functor call to its end: a stub solver's call of a functor it was handed.
+    void RunCall(const PendingCall& in_rCall) {
+        Start(in_rCall);
+        while (!mFrames.empty())
+            Step();
+    }
 
     // Where the run stopped: the instruction being executed, when there was one.
     std::string Where() const {
@@ -228,7 +233,8 @@ private:
             Return();
             return;
         }
-        if (++mSteps > mInstance.mOptions.mMaxSteps)
+        // Functor calls of stub solvers run on machines of their own and share the run's budget.
+        if (++mInstance.mRunSteps > mInstance.mOptions.mMaxSteps)
             throw Fault("the step limit of " + std::to_string(mInstance.mOptions.mMaxSteps) + " instructions is reached");
         mCurrentPc = lFrame.mPc;
         mCurrentOpcode = -1;
@@ -658,7 +664,6 @@ private:
     Memory& mMemory;
     const Program& mProgram;
     std::vector<Frame> mFrames;
-    std::uint64_t mSteps = 0;
     std::uint32_t mCurrentPc = 0;
     std::int64_t mCurrentOpcode = -1;
 };
@@ -699,6 +704,7 @@ RunResult Instance::Run(std::uint32_t in_addressWord, std::vector<std::vector<st
         lRegions.push_back(mMemory->Add(0, 0, true, "parameter"));
         mMemory->mRegions[lRegions.back()].mBytes = io_rParameters[i];
     }
+    mRunSteps = 0;
     Machine lMachine(*this);
     try {
         lMachine.Run(lEntry, mProgram->Word(in_addressWord + 1), lRegions);
@@ -706,7 +712,7 @@ RunResult Instance::Run(std::uint32_t in_addressWord, std::vector<std::vector<st
     } catch (const std::exception& lError) {
         lResult.mError = lMachine.Where() + lError.what();
     }
-    lResult.mSteps = lMachine.GetSteps();
+    lResult.mSteps = mRunSteps;
     // The run's temporaries and parameters go; the parameters' bytes go back to the host.
     for (auto lRegion = mMemory->mRegions.begin(); lRegion != mMemory->mRegions.end();) {
         const std::uint32_t lId = lRegion->first;
@@ -783,6 +789,47 @@ std::span<std::uint8_t> JobCall::GetControllerBinding(std::size_t in_index, std:
     if (lValue == lTable->second.mValues.end() || lValue->second.IsNull())
         throw std::runtime_error("the controller has no binding " + std::to_string(in_binding));
     return mInstance.Resolve(lValue->second, in_size);
+}
+
+std::vector<std::uint8_t> JobCall::CallFunctor(std::size_t in_functorArgument,
+                                               const std::vector<std::vector<std::uint8_t>>& in_arguments,
+                                               std::size_t in_resultSize) const {
+    GetArgument(in_functorArgument);
+    if (mLocations[in_functorArgument].IsNull())
+        throw std::runtime_error("argument " + std::to_string(in_functorArgument) + " holds no functor");
+    PendingCall lCall;
+    if (in_arguments.size() > lCall.mArguments.size())
+        throw std::runtime_error("a functor call takes at most " + std::to_string(lCall.mArguments.size()) + " arguments");
+    if (mInstance.mNestedCalls >= mInstance.mOptions.mMaxCallDepth)
+        throw std::runtime_error("the call depth limit of " + std::to_string(mInstance.mOptions.mMaxCallDepth) +
+                                 " is reached by functor calls of stub solvers");
+    Memory& rMemory = *mInstance.mMemory;
+    // The arguments and the result in regions of their own, gone when the call is.
+    struct Regions {
+        Memory& mMemory;
+        std::vector<std::uint32_t> mIds;
+        std::uint32_t& mNested;
+        ~Regions() {
+            for (const std::uint32_t lId : mIds)
+                mMemory.Remove(lId);
+            --mNested;
+        }
+    } lRegions{rMemory, {}, mInstance.mNestedCalls};
+    ++mInstance.mNestedCalls;
+    lCall.mFunctor = mLocations[in_functorArgument];
+    for (const std::vector<std::uint8_t>& lArgument : in_arguments) {
+        lRegions.mIds.push_back(rMemory.Add(0, 0, true, "functor argument of a stub solver"));
+        rMemory.mRegions[lRegions.mIds.back()].mBytes = lArgument;
+        lCall.mArguments[lCall.mArgumentCount++] = {lRegions.mIds.back(), 0};
+    }
+    lRegions.mIds.push_back(rMemory.Add(static_cast<std::uint32_t>(in_resultSize), 0, true, "functor result of a stub solver"));
+    const std::uint32_t lResult = lRegions.mIds.back();
+    if (in_resultSize != 0) {
+        lCall.mResult = {lResult, 0};
+        lCall.mResultSize = static_cast<std::uint32_t>(in_resultSize);
+    }
+    Machine(mInstance).RunCall(lCall);
+    return rMemory.mRegions[lResult].mBytes;
 }
 
 } // namespace quill::vmrun

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <cstddef>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ typedef std::int64_t QlwInt64;
 typedef std::uint64_t QlwUInt64;
 typedef float QlwFloat;
 typedef double QlwDouble;
+
+// The handle that graph parameters of the built-in type Blackboard carry (opaque, 8 bytes).
+typedef std::uint64_t Blackboard;
 
 namespace quill {
 namespace runtime {
@@ -130,5 +135,40 @@ void GetGlobalParameterData(const std::string& in_rKey, const T& in_rDefault, T&
     out_rTarget = lValue != nullptr ? *lValue : in_rDefault;
 }
 
+// The runtime's loop solver, which the calls of looping compounds name. The state holds the
+// iteration counter and the value ("it", "value"); the functors are the loop body's condition and
+// next state, each called on the current state as generated functors are called. The body runs at
+// least once; its condition says whether it runs again. The result is the last state's value.
+constexpr std::size_t kMaxLoopIterations = 1u << 24;
+
+template <class TState, class TCondition, class TNext, class TResult>
+void WhileSolver(const TState& in_rInitial, TCondition& in_rCondition, TNext& in_rNext, TResult& out_rResult) {
+    VersionState lNoState;
+    VersionState& rState = LocalVersionState() != nullptr ? *LocalVersionState() : lNoState;
+    TState lCurrent = in_rInitial;
+    for (std::size_t lIteration = 0;; ++lIteration) {
+        if (lIteration == kMaxLoopIterations)
+            throw std::runtime_error("a loop ran past the stand-in runtime's iteration limit");
+        const bool lAgain = in_rCondition(lCurrent, rState, VersionNumber(), true, false);
+        const TState lNext = in_rNext(lCurrent, rState, VersionNumber(), true, false);
+        lCurrent = lNext;
+        if (!lAgain)
+            break;
+    }
+    out_rResult = lCurrent.value;
+}
+
 } // namespace runtime
 } // namespace quill
+
+// The runtime's serialise-execute solver: calls the functors of the sequence in order, then
+// answers true. Graph optimisation leaves its calls as solver calls.
+template <class TSteps>
+void QuillSerializeExecute_Solve(TSteps& in_rSteps, bool& out_rDone) {
+    quill::runtime::VersionState lNoState;
+    quill::runtime::VersionState& rState =
+        quill::runtime::LocalVersionState() != nullptr ? *quill::runtime::LocalVersionState() : lNoState;
+    for (auto& rStep : in_rSteps)
+        rStep(rState, quill::runtime::VersionNumber(), false);
+    out_rDone = true;
+}

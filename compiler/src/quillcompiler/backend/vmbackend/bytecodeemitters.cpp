@@ -301,6 +301,9 @@ bool ByteCodeGenerator::EmitSerializeExecute(core::SerializeExecuteOperator* in_
 
 bool ByteCodeGenerator::EmitConstructorCall(core::Data* in_pData, const core::TypePath& in_rPath,
                                             const core::Type& in_rSubType) {
+    // A container whose elements have no constructor constructs nothing: no job without a name.
+    if (!ElementOfContainers(in_rSubType).GetConstructor().IsDefined())
+        return true;
     Address lAddress;
     Memory().GetAddress(lAddress, in_pData->GetName(), in_rPath);
     const core::Type lPart(in_pData->GetType().GetTable(), in_pData->GetType().GetSubType(in_rPath));
@@ -312,6 +315,8 @@ bool ByteCodeGenerator::EmitConstructorCall(core::Data* in_pData, const core::Ty
 
 bool ByteCodeGenerator::EmitDestructorCall(core::Data* in_pData, const core::TypePath& in_rPath,
                                            const core::Type& in_rSubType) {
+    if (!ElementOfContainers(in_rSubType).GetDestructor().IsDefined())
+        return true;
     Address lAddress;
     Memory().GetAddress(lAddress, in_pData->GetName(), in_rPath);
     const core::Type lPart(in_pData->GetType().GetTable(), in_pData->GetType().GetSubType(in_rPath));

@@ -143,10 +143,30 @@ void PlaceTerminationAccessesLast(Graph& io_rGraph) {
     }
 }
 
+namespace {
+
+// Whether the operator writes data that the graph's caller reads (its outputs): the caller's
+// memory keeps nothing from one evaluation to the next, so such a write is made on every one.
+bool WritesCallerData(const Operator& in_rOperator) {
+    for (const OperatorPort* lPort : in_rOperator.GetPorts()) {
+        if (lPort->GetWriteLevel() == EAccessLevel_None)
+            continue;
+        for (const Connector* lConnector : *lPort) {
+            const Connector* lFar = lConnector->GetOppositeConnector();
+            const Data* lData = lFar != nullptr ? static_cast<const Data*>(lFar->GetPort()) : nullptr;
+            if (lData != nullptr && lData->GetExternalReadLevel() != EAccessLevel_None)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void SetInitOnlyFromVariability(Graph& /*io_rGraph*/, const OperatorLevelMap& in_rVariabilities) {
     for (const auto& [lConstOperator, lVariability] : in_rVariabilities) {
         auto* lOperator = const_cast<Operator*>(lConstOperator);
-        if (lVariability < EDataVariability_Variable && !lOperator->IsTermOnly())
+        if (lVariability < EDataVariability_Variable && !lOperator->IsTermOnly() && !WritesCallerData(*lOperator))
             lOperator->SetInitOnly(true);
     }
 }

@@ -37,7 +37,8 @@ void SetExecutionFlags(Graph& io_rGraph, const OperatorExecutionConditionMap& in
 // their order: they run after the last evaluation, whatever place the graph gave them.
 void PlaceTerminationAccessesLast(Graph& io_rGraph);
 // An operator whose results are known at initialisation (variability below 2) runs at
-// initialisation only; a term-only operator keeps running at termination only.
+// initialisation only, unless it writes data the caller reads; a term-only operator keeps running
+// at termination only.
 void SetInitOnlyFromVariability(Graph& io_rGraph, const OperatorLevelMap& in_rVariabilities);
 // Every connection of the graph's data and operators is deleted.
 void DetachAllConnections(Graph& io_rGraph);

@@ -10,6 +10,7 @@ namespace quill::cpptools {
 struct ChildRequest {
     std::vector<std::string> mArguments; // mArguments[0] is the program
     std::string mWorkingFolder;          // the child's working folder
+    std::string mOutputPath;             // standard output goes into this file (made 0600); empty: discarded
     unsigned mTimeLimitMs = 0;
     std::size_t mMaxErrorBytes = 0;
 };
@@ -25,7 +26,7 @@ struct ChildResult {
 };
 
 // Starts the program directly (no shell) in a process group of its own, standard input from
-// /dev/null, standard output discarded, standard error captured. Waits for it to end or for the
+// /dev/null, standard output into mOutputPath or discarded, standard error captured. Waits for it to end or for the
 // time limit, after which the whole group is killed; the child is always reaped before this
 // returns, and whatever the child left running in its group is killed too.
 ChildResult RunChild(const ChildRequest& in_rRequest);
