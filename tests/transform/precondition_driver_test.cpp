@@ -130,17 +130,39 @@ TEST_F(PreconditionCases, AFlagSetBeforehandStopsAfterInliningAndSimplification)
 
 // An exception of the call-group steps is reported once, at level 0, and answered -1; here a
 // step observer raises it after the pruning.
-TEST_F(PreconditionCases, AnExceptionOfTheCallGroupStepsIsReportedAndAnsweredMinusOne) {
+// An exception of the call-group steps answers -1 with one message: a refusal of the user's graph
+// (CompilerError) keeps its kind, anything else is internal.
+struct CallGroupStepException {
+    const char* mName;
+    std::function<void()> mThrow;
+    const char* mMessage;
+};
+
+class PreconditionStepExceptions : public PreconditionCases,
+                                   public ::testing::WithParamInterface<CallGroupStepException> {};
+
+TEST_P(PreconditionStepExceptions, AreReportedAndAnsweredMinusOne) {
     MakeIf();
     std::unique_ptr<core::Preconditioner> lPreconditioner = MakePreconditioner();
     lPreconditioner->SetStepObserver([](const char* in_pStep, const core::CallGroupGraph&) {
         if (std::string(in_pStep) == "prune")
-            throw std::runtime_error("the groups are pruned");
+            GetParam().mThrow();
     });
     EXPECT_EQ(lPreconditioner->Run(G()), -1);
     ASSERT_EQ(mReporter.mMessages.size(), 1u) << Messages();
-    EXPECT_EQ(Messages(), "0: Internal compiler error: the groups are pruned");
+    EXPECT_EQ(Messages(), GetParam().mMessage);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PreconditionStepExceptions,
+    ::testing::Values(
+        CallGroupStepException{"Other", [] { throw std::runtime_error("the groups are pruned"); },
+                               "0: Internal compiler error: the groups are pruned"},
+        CallGroupStepException{"Internal", [] { throw quill::compiler::InternalError("no group", core::DataID()); },
+                               "0: Internal compiler error: no group"},
+        CallGroupStepException{"User", [] { throw quill::compiler::CompilerError("cannot share", core::DataID()); },
+                               "0: Compiler error: cannot share"}),
+    [](const ::testing::TestParamInfo<CallGroupStepException>& in_rInfo) { return std::string(in_rInfo.param.mName); });
 
 // Exceptions before the call-group steps leave the run: the entry point reports them.
 TEST_F(PreconditionCases, AContainerErrorOfTheSIMDEvaluationLeavesTheRun) {

@@ -122,6 +122,14 @@ std::int32_t Preconditioner::Run(Graph* in_pRoot) {
 
     try {
         return RunCallGroupSteps(lConditions, lResources, lResourcePool);
+    } catch (const CompilerError& lError) {
+        // A refusal of the user's graph, worded as the driver words its own.
+        std::string lText = "Compiler error: " + lError.GetMessage();
+        if (lError.GetDataID().IsValid())
+            lText += " near " + DisplayName(lError.GetDataID());
+        if (mReporter != nullptr)
+            mReporter->Report(ErrorReporter::ELevel_Error, lText);
+        return -1;
     } catch (...) {
         const std::string lText = ExceptionText(std::current_exception());
         if (mReporter != nullptr)

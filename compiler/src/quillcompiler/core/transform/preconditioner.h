@@ -56,7 +56,8 @@ public:
     // The steps in order: inlining, simplification, the execution and SIMD-context evaluations,
     // container conversion, the execution and resource evaluations, the undefined-parameter check,
     // then the pull evaluation and the call-group optimisation. Every evaluation runs on the root
-    // graph. An exception of the last two is reported as "Internal compiler error: " and its text
+    // graph. An exception of the last two is reported as "Internal compiler error: " and its text (a
+    // CompilerError as "Compiler error: " and its text, as the driver reports one)
     // and answered -1; the others leave the run.
     std::int32_t Run(Graph* in_pRoot);
 
