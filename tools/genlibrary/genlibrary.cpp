@@ -1,4 +1,4 @@
-// Generates chain, fan, nested and loop libraries, as builder calls or as library file text.
+// Generates libraries of every shape, as builder calls or as library file text.
 #include "genlibrary.h"
 
 #include <array>
@@ -15,11 +15,13 @@ constexpr std::uint64_t kInputNode = 1;
 constexpr std::uint64_t kOutputNode = 2;
 constexpr std::uint64_t kFirstNode = 10;
 
-constexpr std::array<std::pair<EShape, std::string_view>, 5> kShapes = {{
+constexpr std::array<std::pair<EShape, std::string_view>, 7> kShapes = {{
     {EShape::Chain, "chain"},
     {EShape::Fan, "fan"},
     {EShape::Nested, "nested"},
     {EShape::Loop, "loop"},
+    {EShape::NestedIf, "nestedif"},
+    {EShape::Locals, "locals"},
     {EShape::Doubling, "doubling"},
 }};
 
@@ -28,6 +30,9 @@ constexpr std::array<std::pair<EShape, std::string_view>, 5> kShapes = {{
 constexpr char kStep[] = "Step";
 constexpr char kIncrement[] = "Increment";
 constexpr char kLessThanTen[] = "LessThanTen";
+// The reader of the local parameter named by its output, and that name.
+constexpr char kGetLocal[] = "GetLocal";
+constexpr char kLocal[] = "Speed";
 
 dm::PortSpec Port(std::string in_name, std::string in_type, std::string in_default = {}) {
     dm::PortSpec lPort;
@@ -46,12 +51,16 @@ GeneratedFunction Solver(std::string in_name, std::vector<dm::PortSpec> in_input
     return lSolver;
 }
 
-void AddSolvers(GeneratedLibrary& io_rLibrary, bool in_bLoop) {
+void AddSolvers(GeneratedLibrary& io_rLibrary, EShape in_shape) {
     io_rLibrary.mFunctions.push_back(Solver(kStep, {Port("x", "Float", "1.0")}, {Port("y", "Float")}));
-    if (!in_bLoop)
-        return;
-    io_rLibrary.mFunctions.push_back(Solver(kIncrement, {Port("a", "Int32")}, {Port("sum", "Int32")}));
-    io_rLibrary.mFunctions.push_back(Solver(kLessThanTen, {Port("a", "Int32")}, {Port("less", "Bool")}));
+    if (in_shape == EShape::Loop) {
+        io_rLibrary.mFunctions.push_back(Solver(kIncrement, {Port("a", "Int32")}, {Port("sum", "Int32")}));
+        io_rLibrary.mFunctions.push_back(Solver(kLessThanTen, {Port("a", "Int32")}, {Port("less", "Bool")}));
+    } else if (in_shape == EShape::Locals) {
+        GeneratedFunction lGetLocal = Solver(kGetLocal, {}, {Port(kLocal, "Float")});
+        lGetLocal.mSolve = "getlocalparam";
+        io_rLibrary.mFunctions.push_back(std::move(lGetLocal));
+    }
 }
 
 // Builds the nodes and connections of one compound; ids count up from kFirstNode.
@@ -66,7 +75,18 @@ public:
 
     std::uint64_t AddNode(const std::string& in_function) {
         const std::uint64_t lID = kFirstNode + mCompound.mNodes.size();
-        mCompound.mNodes.push_back({lID, "n" + std::to_string(lID), in_function});
+        mCompound.mNodes.push_back({lID, "n" + std::to_string(lID), in_function, {}, {}});
+        return lID;
+    }
+
+    // A node of a built-in function whose ambiguous ports are all Float.
+    std::uint64_t AddFloatBuiltin(const std::string& in_function, std::vector<std::string> in_ports,
+                                  std::vector<dm::PortSpec> in_added = {}) {
+        const std::uint64_t lID = AddNode(in_function);
+        GeneratedNode& lNode = mCompound.mNodes.back();
+        for (std::string& lPort : in_ports)
+            lNode.mPortTypes.emplace_back(std::move(lPort), "Float");
+        lNode.mAddedInputs = std::move(in_added);
         return lID;
     }
 
@@ -189,6 +209,52 @@ void GenerateLoop(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
     io_rLibrary.mFunctions.push_back(lRoot.Take());
 }
 
+// An If per level: the innermost takes a step of the input as its then branch, every other the
+// If below; each else branch is a step of the input. An even count puts a step after the
+// outermost If.
+void GenerateNestedIf(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
+    CompoundWriter lRoot("NestedIf", {Port("c", "Bool"), Port("x", "Float")}, FloatPort("y"));
+    const std::size_t lDepth = (in_nodes - 1) / 2;
+    std::uint64_t lThen = lRoot.AddSteps(1, kInputNode, "x");
+    std::string lThenPort = "y";
+    for (std::size_t lLevel = 0; lLevel < lDepth; ++lLevel) {
+        const std::uint64_t lElse = lRoot.AddSteps(1, kInputNode, "x");
+        const std::uint64_t lIf = lRoot.AddFloatBuiltin("If", {"then", "else", "result"});
+        lRoot.Connect(kInputNode, "c", lIf, "condition");
+        lRoot.Connect(lThen, lThenPort, lIf, "then");
+        lRoot.Connect(lElse, "y", lIf, "else");
+        lThen = lIf;
+        lThenPort = "result";
+    }
+    if (in_nodes % 2 == 0) {
+        lThen = lRoot.AddSteps(1, lThen, lThenPort);
+        lThenPort = "y";
+    }
+    lRoot.Connect(lThen, lThenPort, kOutputNode, "y");
+    io_rLibrary.mFunctions.push_back(lRoot.Take());
+}
+
+// Evaluations in series: each evaluates a step of the local parameter, which it binds to the
+// input or to the evaluation before; the rest of the count are steps after the last one.
+void GenerateLocals(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
+    CompoundWriter lRoot("Locals", FloatPort("x"), FloatPort("y"));
+    std::uint64_t lSource = kInputNode;
+    std::string lSourcePort = "x";
+    for (std::size_t lEvaluation = 0; lEvaluation < in_nodes / 3; ++lEvaluation) {
+        const std::uint64_t lRead = lRoot.AddNode(kGetLocal);
+        const std::uint64_t lStep = lRoot.AddSteps(1, lRead, kLocal);
+        const std::uint64_t lEval =
+            lRoot.AddFloatBuiltin("EvalWithLocal", {"value", "output"}, {Port(kLocal, "Float")});
+        lRoot.Connect(lStep, "y", lEval, "value");
+        lRoot.Connect(lSource, lSourcePort, lEval, kLocal);
+        lSource = lEval;
+        lSourcePort = "output";
+    }
+    const std::uint64_t lLast = lRoot.AddSteps(in_nodes % 3, lSource, lSourcePort);
+    lRoot.Connect(lLast, lLast == lSource ? lSourcePort : "y", kOutputNode, "y");
+    io_rLibrary.mFunctions.push_back(lRoot.Take());
+}
+
 nlohmann::ordered_json PortsJson(const std::vector<dm::PortSpec>& in_rPorts) {
     nlohmann::ordered_json lPorts = nlohmann::ordered_json::array();
     for (const dm::PortSpec& lPort : in_rPorts) {
@@ -228,14 +294,17 @@ std::vector<std::string> ShapeNames() {
 }
 
 GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes, std::size_t in_nodesPerLevel) {
-    const std::size_t lSmallest = in_shape == EShape::Fan ? 2 : in_shape == EShape::Loop ? 4 : 1;
+    const std::size_t lSmallest = in_shape == EShape::Fan                                  ? 2
+                                  : in_shape == EShape::NestedIf || in_shape == EShape::Locals ? 3
+                                  : in_shape == EShape::Loop                                   ? 4
+                                                                                               : 1;
     if (in_nodes < lSmallest)
         throw std::invalid_argument("the " + std::string(ShapeName(in_shape)) + " shape needs at least " +
                                     std::to_string(lSmallest) + " nodes");
     if (in_shape == EShape::Nested && in_nodesPerLevel < 2)
         throw std::invalid_argument("the nested shape needs at least 2 nodes per level");
     GeneratedLibrary lLibrary;
-    AddSolvers(lLibrary, in_shape == EShape::Loop);
+    AddSolvers(lLibrary, in_shape);
     switch (in_shape) {
     case EShape::Chain:
         GenerateChain(lLibrary, in_nodes);
@@ -248,6 +317,12 @@ GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes, std::siz
         break;
     case EShape::Loop:
         GenerateLoop(lLibrary, in_nodes);
+        break;
+    case EShape::NestedIf:
+        GenerateNestedIf(lLibrary, in_nodes);
+        break;
+    case EShape::Locals:
+        GenerateLocals(lLibrary, in_nodes);
         break;
     case EShape::Doubling:
         GenerateDoubling(lLibrary, in_nodes);
@@ -269,8 +344,13 @@ void AddToBuilder(const GeneratedLibrary& in_rLibrary, dm::LibraryBuilder& io_rB
             lItem.Output(lPort);
         if (lFunction.mLooping)
             lItem.Looping();
-        for (const GeneratedNode& lNode : lFunction.mNodes)
-            lItem.Node(lNode.mID, lNode.mName, lNode.mFunction);
+        for (const GeneratedNode& lNode : lFunction.mNodes) {
+            dm::NodeBuilder lBuilder = lItem.Node(lNode.mID, lNode.mName, lNode.mFunction);
+            for (const auto& [lPort, lType] : lNode.mPortTypes)
+                lBuilder.PortType(lPort, lType);
+            for (const dm::PortSpec& lPort : lNode.mAddedInputs)
+                lBuilder.AddInput(lPort);
+        }
         for (const dm::ConnectionSpec& lConnection : lFunction.mConnections)
             lItem.Connect(lConnection);
     }
@@ -295,8 +375,18 @@ std::string WriteLibraryJson(const GeneratedLibrary& in_rLibrary) {
             if (lFunction.mLooping)
                 lItem["looping"] = true;
             nlohmann::ordered_json lNodes = nlohmann::ordered_json::array();
-            for (const GeneratedNode& lNode : lFunction.mNodes)
-                lNodes.push_back({{"id", lNode.mID}, {"name", lNode.mName}, {"function", lNode.mFunction}});
+            for (const GeneratedNode& lNode : lFunction.mNodes) {
+                nlohmann::ordered_json lJson = {{"id", lNode.mID}, {"name", lNode.mName}, {"function", lNode.mFunction}};
+                if (!lNode.mPortTypes.empty()) {
+                    nlohmann::ordered_json lTypes = nlohmann::ordered_json::object();
+                    for (const auto& [lPort, lType] : lNode.mPortTypes)
+                        lTypes[lPort] = lType;
+                    lJson["portTypes"] = std::move(lTypes);
+                }
+                if (!lNode.mAddedInputs.empty())
+                    lJson["addInputs"] = PortsJson(lNode.mAddedInputs);
+                lNodes.push_back(std::move(lJson));
+            }
             nlohmann::ordered_json lConnections = nlohmann::ordered_json::array();
             for (const dm::ConnectionSpec& lConnection : lFunction.mConnections)
                 lConnections.push_back({{"id", lConnection.mID},

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quill/datamodel/librarybuilder.h"
@@ -22,6 +23,10 @@ enum class EShape {
     Fan,    // one node's output feeds the N - 1 others
     Nested, // a chain of compounds, each calling the next, N nodes in all
     Loop,   // a looping compound called by the root; N nodes in all
+    // (N - 1) / 2 Ifs, each the then branch of the one above, with a step as each else branch
+    NestedIf,
+    // N / 3 evaluations in series, each binding a local parameter for a step that reads it
+    Locals,
     // compounds that each call the one below twice, N nodes in all: inlined, about 2^(N/2) steps
     Doubling,
 };
@@ -37,6 +42,10 @@ struct GeneratedNode {
     std::uint64_t mID = 0;
     std::string mName;
     std::string mFunction;
+    // Port name and type, for the ambiguous ports of built-in functions.
+    std::vector<std::pair<std::string, std::string>> mPortTypes;
+    // Inputs that only this node has (the local parameters of an evaluation).
+    std::vector<dm::PortSpec> mAddedInputs;
 };
 
 struct GeneratedFunction {
@@ -59,7 +68,7 @@ struct GeneratedLibrary {
 };
 
 // The library of a shape with in_nodes nodes in all. Throws std::invalid_argument below the
-// smallest count the shape takes (1, 2 for a fan, 4 for a loop).
+// smallest count the shape takes (1, 2 for a fan, 3 for nested Ifs and locals, 4 for a loop).
 GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes,
                                  std::size_t in_nodesPerLevel = kNodesPerNestedLevel);
 
