@@ -161,11 +161,9 @@ TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
     }
 }
 
-// The example compounds whose root call group has child groups (conditionals, loops, controllers,
-// element-wise containers): their processing is not built yet, and the compile stops there.
-const std::set<std::string> kStopsAtChildGroups = {"CountUp", "Main",          "Containers/NegatedSampleSum",
-                                                   "Pick",    "Rig",           "HalveTenTimes",
-                                                   "Decay"};
+// The example compounds with a group that their parents pull under different settings: cloning
+// it is not built yet, and the compile stops there.
+const std::set<std::string> kStopsAtCloning = {"CountUp", "Main", "HalveTenTimes", "Decay"};
 
 TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
     const std::vector<ExampleItem> lItems = ExampleFunctions();
@@ -175,10 +173,13 @@ TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
         const std::string lName = lItem.mName.substr(0, lItem.mName.find(" --kind "));
         const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lName) +
                                          lItem.mName.substr(lName.size()) + " --no-optimize");
-        if (kStopsAtChildGroups.count(lName) != 0) {
+        if (kStopsAtCloning.count(lName) != 0) {
             EXPECT_EQ(lRun.mExitCode, 1);
-            EXPECT_EQ(lRun.mErr, "error: Internal compiler error: Call group Compounds{" + lName +
-                                     "} (_root_1) has child groups to fold or bind, which this compiler does not do yet.\n");
+            EXPECT_EQ(lRun.mErr.rfind("error: Internal compiler error: Call group ", 0), 0u) << lRun.mErr;
+            EXPECT_NE(lRun.mErr.find(" is pulled under different settings by its parents, which this compiler does not "
+                                     "do yet.\n"),
+                      std::string::npos)
+                << lRun.mErr;
             continue;
         }
         EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;

@@ -1,5 +1,5 @@
 // Tests of preconditioning on the road: every example compound and the generated shapes run the
-// middle phases or stop where child groups would need processing, and undefined local parameters
+// middle phases or stop where a shared group would need cloning, and undefined local parameters
 // are reported by quillc. After an intended change of the messages, regenerate their golden file
 // with
 //     QUILL_UPDATE_GOLDEN=1 ./build/tests/road/test_road --gtest_filter='QuillcPrecondition*'
@@ -29,10 +29,12 @@ namespace gen = quill::genlibrary;
 
 const std::filesystem::path kGoldenDirectory = std::filesystem::path(__FILE__).parent_path() / "golden";
 
-// What stops preconditioning of a compound whose root group has child groups.
-std::string ChildGroupStop(const std::string& in_rCompound) {
-    return "Internal compiler error: Call group Compounds{" + in_rCompound +
-           "} (_root_1) has child groups to fold or bind, which this compiler does not do yet.";
+// Whether a road's messages are the one stop of a compound whose shared group would need a clone.
+bool StopsAtCloning(const std::string& in_rMessages) {
+    return in_rMessages.rfind("Internal compiler error: Call group ", 0) == 0 &&
+           in_rMessages.find(" is pulled under different settings by its parents, which this compiler does not do "
+                             "yet.") != std::string::npos &&
+           in_rMessages.find('\n') == std::string::npos;
 }
 
 OptimizationSettings Settings(bool in_bOptimize) {
@@ -61,8 +63,8 @@ protected:
 };
 
 // Every compound of the bundled examples, with graph optimisation on and off: the road answers 0,
-// or -1 with the one message that names the group whose child groups would need processing.
-TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtItsChildGroups) {
+// or -1 with the one message of a shared group that would need cloning.
+TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtCloning) {
     struct Case {
         std::filesystem::path mLibrary;
         std::vector<std::string> mRuns;
@@ -70,10 +72,10 @@ TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtItsChildGroups) {
     };
     const std::vector<Case> lCases = {
         {kExamples / "items.json",
-         {"Physics/Step", "Physics/StepTwice", "Containers/NegatedBlockSum"},
-         {"CountUp", "Main", "Containers/NegatedSampleSum"}},
-        {kExamples / "format" / "builtins.json", {}, {"Pick"}},
-        {kExamples / "format" / "controller.json", {}, {"Rig"}},
+         {"Physics/Step", "Physics/StepTwice", "Containers/NegatedBlockSum", "Containers/NegatedSampleSum"},
+         {"CountUp", "Main"}},
+        {kExamples / "format" / "builtins.json", {"Pick"}, {}},
+        {kExamples / "format" / "controller.json", {"Rig"}, {}},
         {kExamples / "format" / "loop.json", {}, {"HalveTenTimes", "Decay"}},
     };
     for (const Case& lCase : lCases) {
@@ -86,7 +88,9 @@ TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtItsChildGroups) {
             }
             for (const std::string& lItem : lCase.mStops) {
                 SCOPED_TRACE(lItem + (lOptimize ? " optimised" : " simplified"));
-                EXPECT_EQ(RunRoad(lItem, lOptimize), std::make_pair(-1, ChildGroupStop(lItem)));
+                const auto [lResult, lMessages] = RunRoad(lItem, lOptimize);
+                EXPECT_EQ(lResult, -1);
+                EXPECT_TRUE(StopsAtCloning(lMessages)) << lMessages;
             }
         }
     }

@@ -86,7 +86,7 @@ protected:
     // What must hold after every phase: no connection between graphs, no operator both init-only
     // and term-only, binding i of every call feeds parameter i of its graph, and (after
     // optimisation) no unconnected operator port but optional reading ones left out where the
-    // graph was built.
+    // graph was built and the compound port of a bind operator without bound graph.
     static void ExpectWellFormed(core::Graph* in_pRoot, bool in_bAllPortsConnected) {
         for (core::Graph* lGraph : GraphsOf(in_pRoot)) {
             const std::string lName = graphtest::Tag(lGraph) + " " + std::string(lGraph->GetName().GetFrontEndTag());
@@ -97,9 +97,14 @@ protected:
                     continue;
                 EXPECT_FALSE(lOperator->IsInitOnly() && lOperator->IsTermOnly()) << frontendtest::TagOf(lOperator);
                 if (in_bAllPortsConnected) {
-                    for (const core::OperatorPort* lPort : lOperator->GetPorts())
-                        EXPECT_TRUE(!lPort->empty() || (lPort->IsOptional() && lPort->GetReadLevel() != 0))
+                    const auto* lBinding = core::AsA<core::BindOperator>(lOperator);
+                    for (const core::OperatorPort* lPort : lOperator->GetPorts()) {
+                        // A bind operator that binds no graph has no compound.
+                        const bool lNoCompound = lBinding != nullptr && lPort == lBinding->GetGraphPort();
+                        EXPECT_TRUE(!lPort->empty() || lNoCompound ||
+                                    (lPort->IsOptional() && lPort->GetReadLevel() != 0))
                             << frontendtest::TagOf(lOperator) << "." << lPort->GetName();
+                    }
                 }
                 const auto* lBind = core::AsA<core::BindOperator>(lData);
                 if (lBind == nullptr || lBind->IsControllerFlagSet() || lBind->GetBoundGraph() == nullptr)

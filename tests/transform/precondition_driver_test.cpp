@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -127,14 +128,18 @@ TEST_F(PreconditionCases, AFlagSetBeforehandStopsAfterInliningAndSimplification)
     EXPECT_EQ(Messages(), "");
 }
 
-// An exception of the call-group steps is reported once, at level 0, and answered -1; here the
-// root group has child groups, whose processing is not built.
+// An exception of the call-group steps is reported once, at level 0, and answered -1; here a
+// step observer raises it after the pruning.
 TEST_F(PreconditionCases, AnExceptionOfTheCallGroupStepsIsReportedAndAnsweredMinusOne) {
     MakeIf();
-    EXPECT_EQ(Precondition(), -1);
+    std::unique_ptr<core::Preconditioner> lPreconditioner = MakePreconditioner();
+    lPreconditioner->SetStepObserver([](const char* in_pStep, const core::CallGroupGraph&) {
+        if (std::string(in_pStep) == "prune")
+            throw std::runtime_error("the groups are pruned");
+    });
+    EXPECT_EQ(lPreconditioner->Run(G()), -1);
     ASSERT_EQ(mReporter.mMessages.size(), 1u) << Messages();
-    EXPECT_EQ(Messages(), "0: Internal compiler error: Call group [g_root] (g_root_1) has child groups to fold or bind, "
-                          "which this compiler does not do yet.");
+    EXPECT_EQ(Messages(), "0: Internal compiler error: the groups are pruned");
 }
 
 // Exceptions before the call-group steps leave the run: the entry point reports them.

@@ -77,12 +77,15 @@ inline std::string LeftOvers(core::Graph* in_pRoot) {
 
 class PreconditionFixture : public evaluator2test::Evaluator2Fixture {
 protected:
-    // A preconditioner over the fixture's graph whose step observer checks the group invariants.
+    // A preconditioner over the fixture's graph whose step observer checks the group invariants
+    // after every step and every pass of a group's processing.
     std::unique_ptr<core::Preconditioner> MakePreconditioner() {
         auto lPreconditioner = std::make_unique<core::Preconditioner>(mPlatform, mSettings, &mFrontEnd, &mCancel, &mReporter);
         lPreconditioner->SetRootGraph(G());
         lPreconditioner->SetStepObserver([this](const char* in_pStep, const core::CallGroupGraph& in_rGroups) {
-            mSteps.emplace_back(in_pStep);
+            // Every pass of a group's processing is checked; the steps list the phase's steps.
+            if (std::string(in_pStep) != "pass")
+                mSteps.emplace_back(in_pStep);
             EXPECT_EQ(callgrouptest::CallGroupInvariantViolations(in_rGroups), "") << "after " << in_pStep;
         });
         return lPreconditioner;

@@ -1,6 +1,8 @@
 // Call groups: preconditions, triviality, and building and propagating their settings.
 #include "quillcompiler/core/callgroups/callgroup.h"
 
+#include <vector>
+
 #include "quillcompiler/core/graph/bindoperator.h"
 #include "quillcompiler/core/graph/connector.h"
 #include "quillcompiler/core/graph/copyoperator.h"
@@ -106,11 +108,19 @@ bool CallGroup::RebuildSettings() {
 }
 
 void CallGroup::PropagateSettings() {
-    if (!RebuildSettings())
-        return;
-    const CallGroupOrderedSet lChildren = mChildrenGroups;
-    for (CallGroup* lChild : lChildren)
-        lChild->PropagateSettings();
+    // Depth first through the children whose settings changed, on a work stack: a group tree may
+    // be as deep as the graph is large. Children go on the stack in reverse, so that they are
+    // rebuilt in child order.
+    std::vector<CallGroup*> lWork{this};
+    while (!lWork.empty()) {
+        CallGroup* lGroup = lWork.back();
+        lWork.pop_back();
+        if (!lGroup->RebuildSettings())
+            continue;
+        const CallGroupOrderedSet& lChildren = lGroup->mChildrenGroups;
+        for (auto lChild = lChildren.rbegin(); lChild != lChildren.rend(); ++lChild)
+            lWork.push_back(*lChild);
+    }
 }
 
 } // namespace quill::compiler::core

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "quillcompiler/core/callgroups/callgroupsettings.h"
+#include "quillcompiler/core/graph/port.h"
 #include "quillcompiler/core/values/functortype.h"
 #include "quillcompiler/core/callgroups/resourcedependency.h"
 #include "quillcompiler/core/callgroups/resourceset.h"
@@ -17,7 +19,9 @@ namespace quill::compiler::core {
 class BindOperator;
 class CallGroup;
 class CallGroupGraph;
+class Data;
 class EvalFunctorOperator;
+class Graph;
 class Operator;
 class OperatorPort;
 
@@ -156,6 +160,22 @@ public:
     // Moves the child's operators, children and preconditions into this group and removes it.
     void MergeChildGroup(CallGroup* in_pChild, std::uint64_t in_uContext);
 
+    // Binding (callgroupbinding.cpp).
+    // A fetch of the resource into the operator's port of its name, when that port is not
+    // connected; the fetch joins this group. True when one was made.
+    bool CreateFetchOperator(Operator* in_pOperator, const ParameterRecordRef& in_rResource, Graph* in_pGraph);
+    // The bind operator fetches every parameter of its functor and is marked as a call; 0.
+    int SetupBindOperatorResources(BindOperator* in_pBindOp);
+    // Moves the group's operators into a new compound bound by a new root bind operator, whose
+    // result goes to the datum at the position and path (none without a datum). Keys that are not
+    // bound parameters are fetched; without a list every key is a parameter of the functor. A
+    // group without record becomes a precondition of its parents. 0, or the bind-graph builder's
+    // negative code, whose reason GetBindFailure then gives.
+    int CreateBindOperator(bool in_bAllowTemporary, Data* in_pResultData, Port::iterator in_resultPosition,
+                           const TypePath& in_rResultPath, const std::vector<ParameterRecordRef>* in_pBoundParameters,
+                           Graph* in_pRootGraph, std::uint64_t in_uContext);
+    const std::string& GetBindFailure() const { return mBindFailure; }
+
 private:
     friend class CallGroupGraph;
     friend class CallGroupTestPeer;
@@ -166,6 +186,12 @@ private:
     ResourceVector ResourcesForParents() const;
     // The functor resources a precondition gives this group.
     static ResourceVector PreconditionResources(const CallGroup* in_pPrecondition);
+    // One group's part of RemoveResources: the resources its parents are to lose.
+    ResourceVector RemoveOwnResources(const ResourceVector& in_rSorted);
+    // One group's part of RemoveResourceDependency: whether the parents are to lose it too.
+    bool RemoveOwnResourceDependency(const ParameterRecordRef& in_rResource);
+    // Takes the child out of this group's children and counts; answers whether it has no parent left.
+    bool DetachChild(CallGroup* in_pChild);
     // Erases key i, its count and its settings column.
     void EraseKey(std::size_t in_uIndex);
     std::size_t FindKey(const ParameterRecordRef& in_rResource) const;
@@ -187,6 +213,8 @@ private:
     std::int32_t mAllTrivial = 1;
     Settings mSettings;
     ResourceDependencyCounts mResourceDependencyCounts;
+    // Why the last CreateBindOperator failed.
+    std::string mBindFailure;
 };
 
 inline bool SharedSortedSetOrder<CallGroup*>::operator()(const CallGroup* a, const CallGroup* b) const {

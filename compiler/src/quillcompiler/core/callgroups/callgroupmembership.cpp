@@ -1,5 +1,6 @@
 // Call group membership: adding and removing operators, children, parents and preconditions.
 #include <stdexcept>
+#include <vector>
 
 #include "quillcompiler/core/graph/bindoperator.h"
 #include "quillcompiler/core/callgroups/callgroup.h"
@@ -123,15 +124,33 @@ void CallGroup::AddChildGroup(CallGroup* in_pChild) {
     in_pChild->MarkDirty();
 }
 
+bool CallGroup::DetachChild(CallGroup* in_pChild) {
+    in_pChild->MarkDirty();
+    in_pChild->mParentGroups.Remove(this);
+    // Exactly what AddChildGroup counted: the child's keys less its record's, that are keys here.
+    RemoveResources(CountedResources(in_pChild->ResourcesForParents()));
+    return in_pChild->mParentGroups.empty();
+}
+
 CallGroupOrderedSet::iterator CallGroup::RemoveChildGroup(CallGroupOrderedSet::iterator in_position) {
     CallGroup* lChild = *in_position;
-    lChild->MarkDirty();
-    lChild->mParentGroups.Remove(this);
-    // Exactly what AddChildGroup counted: the child's keys less its record's, that are keys here.
-    RemoveResources(CountedResources(lChild->ResourcesForParents()));
-    if (lChild->mParentGroups.empty()) {
-        lChild->RemoveAllChildGroups();
-        lChild->RemoveAllOperators();
+    // A child without parents is emptied: its own children leave it, and each of them that is
+    // left without parents is emptied in turn, on a work stack rather than by recursion.
+    std::vector<CallGroup*> lOrphans;
+    if (DetachChild(lChild))
+        lOrphans.push_back(lChild);
+    while (!lOrphans.empty()) {
+        CallGroup* lOrphan = lOrphans.back();
+        lOrphans.pop_back();
+        while (!lOrphan->mChildrenGroups.empty()) {
+            CallGroup* lGrandChild = *lOrphan->mChildrenGroups.begin();
+            const bool lOrphaned = lOrphan->DetachChild(lGrandChild);
+            lOrphan->mChildrenGroups.erase(lGrandChild);
+            lGrandChild->PropagateSettings();
+            if (lOrphaned)
+                lOrphans.push_back(lGrandChild);
+        }
+        lOrphan->RemoveAllOperators();
     }
     // The edits above may have changed this set: erase by value.
     const auto lPosition = mChildrenGroups.find(lChild);
@@ -198,12 +217,18 @@ void CallGroup::KeepOnlyParents(const std::vector<CallGroup*>& in_rSortedParents
 }
 
 void CallGroup::MarkDirty() {
-    if (mDirty)
-        return;
-    const GroupSet lParents = mParentGroups;
-    for (CallGroup* lParent : lParents)
-        lParent->MarkDirty();
-    mDirty = true;
+    // Up through the parents that are not dirty yet, on a work stack: a dirty group's ancestors
+    // are dirty already.
+    std::vector<CallGroup*> lWork{this};
+    while (!lWork.empty()) {
+        CallGroup* lGroup = lWork.back();
+        lWork.pop_back();
+        if (lGroup->mDirty)
+            continue;
+        lGroup->mDirty = true;
+        for (CallGroup* lParent : lGroup->mParentGroups)
+            lWork.push_back(lParent);
+    }
 }
 
 // Preconditions.

@@ -1,6 +1,8 @@
 // Call group resources: the counted resource keys and their upkeep as dependencies change.
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "quillcompiler/core/graph/bindoperator.h"
 #include "quillcompiler/core/callgroups/callgroup.h"
@@ -88,6 +90,25 @@ void CallGroup::AddResources(const ResourceVector& in_rSorted) {
 void CallGroup::AddResources(const ResourceSet& in_rResources) { AddResources(ToVector(in_rResources)); }
 
 void CallGroup::RemoveResources(const ResourceVector& in_rSorted) {
+    // The parents are told in turn, through a work stack rather than recursion: a group tree
+    // may be as deep as the graph is large. The stack keeps the order a recursion would have.
+    std::vector<std::pair<CallGroup*, ResourceVector>> lWork;
+    lWork.emplace_back(this, in_rSorted);
+    while (!lWork.empty()) {
+        auto [lGroup, lResources] = std::move(lWork.back());
+        lWork.pop_back();
+        const ResourceVector lForParents = lGroup->RemoveOwnResources(lResources);
+        if (lForParents.empty())
+            continue;
+        const GroupSet lParents = lGroup->mParentGroups;
+        for (auto lParent = lParents.end(); lParent != lParents.begin();) {
+            --lParent;
+            lWork.emplace_back(*lParent, lForParents);
+        }
+    }
+}
+
+ResourceVector CallGroup::RemoveOwnResources(const ResourceVector& in_rSorted) {
     ResourceDependencyCounts& lCounts = mResourceDependencyCounts;
     const ResourceSet lOldKeys = lCounts.mKeys;
     std::size_t lKey = 0;
@@ -111,7 +132,7 @@ void CallGroup::RemoveResources(const ResourceVector& in_rSorted) {
     if (lResource != in_rSorted.end())
         throw std::runtime_error("removeit == in_rResourcesToRemove.end()");
     if (lCounts.mKeys.size() == lOldKeys.size())
-        return;
+        return {};
 
     CompactSettings(mSettings, lCounts.mKeys);
     ResourceSet lRemovedSet = lOldKeys;
@@ -127,16 +148,28 @@ void CallGroup::RemoveResources(const ResourceVector& in_rSorted) {
         }
         lRemoved = Without(lRemoved, lRecordResources);
     }
-    if (lRemoved.empty())
-        return;
-    const GroupSet lParents = mParentGroups;
-    for (CallGroup* lParent : lParents)
-        lParent->RemoveResources(lRemoved);
+    return lRemoved;
 }
 
 void CallGroup::RemoveResources(const ResourceSet& in_rResources) { RemoveResources(ToVector(in_rResources)); }
 
 void CallGroup::RemoveResourceDependency(const ParameterRecordRef& in_rResource) {
+    // As RemoveResources: the parents are told through a work stack, in recursion order.
+    std::vector<CallGroup*> lWork{this};
+    while (!lWork.empty()) {
+        CallGroup* lGroup = lWork.back();
+        lWork.pop_back();
+        if (!lGroup->RemoveOwnResourceDependency(in_rResource))
+            continue;
+        const GroupSet lParents = lGroup->mParentGroups;
+        for (auto lParent = lParents.end(); lParent != lParents.begin();) {
+            --lParent;
+            lWork.push_back(*lParent);
+        }
+    }
+}
+
+bool CallGroup::RemoveOwnResourceDependency(const ParameterRecordRef& in_rResource) {
     ResourceDependencyCounts& lCounts = mResourceDependencyCounts;
     if (lCounts.empty())
         throw std::runtime_error("!mResourceDependencyCounts.empty()");
@@ -144,7 +177,7 @@ void CallGroup::RemoveResourceDependency(const ParameterRecordRef& in_rResource)
     if (lIndex == lCounts.mKeys.size())
         throw std::runtime_error("lookup != mResourceDependencyCounts.end()");
     if (--lCounts.mCounts[lIndex] > 0)
-        return;
+        return false;
     const ParameterRecordRef lResource = lCounts.mKeys.begin()[lIndex];
     EraseKey(lIndex);
 
@@ -153,11 +186,9 @@ void CallGroup::RemoveResourceDependency(const ParameterRecordRef& in_rResource)
             RemoveFunctorArgument(lResource, lEvalFunctor);
             mResourceDependency->mResources.Remove(lResource);
         }
-        return;
+        return false;
     }
-    const GroupSet lParents = mParentGroups;
-    for (CallGroup* lParent : lParents)
-        lParent->RemoveResourceDependency(lResource);
+    return true;
 }
 
 void CallGroup::HoldResources() {

@@ -125,9 +125,10 @@ struct Built {
     // The parameter of each resource record, found by the record's identity.
     std::vector<std::pair<const ParameterRecord*, ParameterData*>> mResourceParameters;
 
+    // Resources are told apart by name: equal records made in different places are one resource.
     ParameterData* ParameterOf(const ParameterRecord* in_pRecord) const {
         for (const auto& lEntry : mResourceParameters)
-            if (lEntry.first == in_pRecord)
+            if (lEntry.first == in_pRecord || lEntry.first->GetName() == in_pRecord->GetName())
                 return lEntry.second;
         return nullptr;
     }

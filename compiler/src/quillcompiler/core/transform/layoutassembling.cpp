@@ -13,6 +13,7 @@
 
 #include "quillcompiler/core/analysis/payloadmasks.h"
 #include "quillcompiler/core/analysis/portorder.h"
+#include "quillcompiler/core/graph/bindoperator.h"
 #include "quillcompiler/core/graph/connection.h"
 #include "quillcompiler/core/graph/connector.h"
 #include "quillcompiler/core/graph/copies.h"
@@ -70,8 +71,11 @@ bool MayBeWrittenInPlace(const Data* in_pData) { return in_pData->GetThirdAccess
 
 // An optional port that reads and is still unconnected was left out where the graph was built
 // (a call without memory blocks, for example): nothing gives it a value, and a temporary would
-// be read before anything wrote it.
+// be read before anything wrote it. So is the "compound" port of a bind operator that binds no
+// graph: its functor only passes its bindings on.
 bool IsLeftOut(const OperatorPort* in_pPort) {
+    if (const auto* lBind = AsA<BindOperator>(in_pPort->GetOperator()); lBind != nullptr && lBind->GetGraphPort() == in_pPort)
+        return true;
     return in_pPort->IsOptional() && in_pPort->GetReadLevel() != EAccessLevel_None;
 }
 

@@ -13,6 +13,8 @@
 #include "quillcompiler/core/analysis/resourcedependencyevaluator.h"
 #include "quillcompiler/core/analysis/simdcontexts.h"
 #include "quillcompiler/core/callgroups/callgroupsettings.h"
+#include "quillcompiler/core/graph/port.h"
+#include "quillcompiler/core/values/functortype.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/ifrontend.h"
 #include "quillcompiler/targetplatform.h"
@@ -21,7 +23,9 @@ namespace quill::compiler::core {
 
 class CallGroup;
 class CallGroupGraph;
+class Data;
 class DataConnector;
+class EvalFunctorOperator;
 class Graph;
 class Operator;
 
@@ -38,7 +42,8 @@ class Preconditioner {
 public:
     // Answers whether the compile is cancelled at the in_uRead-th read of the flag (1 first).
     using CancelProbe = std::function<bool(std::uint32_t in_uRead)>;
-    // Told after each step of the call-group phase ("build", "prune", "process", "fetches").
+    // Told after each step of the call-group phase ("build", "prune", "process", "fetches") and
+    // after each pass of a group's processing ("pass").
     using StepObserver = std::function<void(const char* in_pStep, const CallGroupGraph& in_rGroups)>;
 
     Preconditioner(const TargetPlatform& in_rPlatform, const OptimizationSettings& in_rSettings,
@@ -104,9 +109,37 @@ public:
     // Replaces the group's operators by one bind operator over a new compound, unless it is bound
     // already; 0 or the bind-graph builder's negative code.
     int BindGroup(CallGroup* in_pGroup, bool in_bAllowTemporary);
+    // What becomes of each child of the group: folded, bound, bypassed or made a functor; the flag
+    // is set when the children changed.
+    int ConvertChildGroups(CallGroup* in_pGroup, bool& io_rChanged);
+    // 0 keep, 1 fold into the parent, 2 bind.
+    int ChooseChildDisposition(CallGroup* in_pChild, CallGroup* in_pParent);
+    // Folds the child's operators, children and preconditions into the parent; 0.
+    int MergeChildIntoParent(CallGroup* in_pChild, CallGroup* in_pParent);
+
+    // Pull-point functors and bypasses (pullpointfunctors.cpp).
+    // The child becomes a bound compound whose functor the parent's pull point reads; 0 or the
+    // bind-graph builder's negative code.
+    int CreatePullPointFunctor(CallGroup* in_pChild, CallGroup* in_pParent);
+    // The pulled value is the result of an evaluation of the child fed only by fetches of the
+    // pulled functor's parameters: the readers read that evaluation's functor instead.
+    bool ReuseEvaluatedFunctor(DataConnector* in_pCalling, const FunctorType& in_rPullFunctor, CallGroup* in_pChild);
+    // The nearest write of the path before the position writes exactly it, a functor of that type.
+    static bool HasMatchingFunctorWrite(Data* in_pData, Port::iterator in_position, const TypePath& in_rPath,
+                                        const FunctorType& in_rPullFunctor);
+    // An evaluation without arguments becomes a copy of its functor datum into its output; 0.
+    int CreateEvalBypass(CallGroup* in_pChild, CallGroup* in_pParent, EvalFunctorOperator* in_pEval);
+    // The group reads the value an evaluation's argument computes instead of fetching the resource
+    // the argument provides; 0.
+    int CreateGetBypass(CallGroup* in_pGroup);
+
     // A group with several parents: bound once for all of them, or cloned for the parents that
     // pull it under other settings (callgroupsharing.cpp). 0 or a negative code of BindGroup.
     int ProcessGroupSharing(CallGroup* in_pGroup, CallGroup* in_pParent, bool& io_rChanged);
+    // The own side of the group seen from the parent: the parent and every other parent whose
+    // settings restricted to the group's keys equal its own; the collected settings are theirs.
+    void CollectSettings(CallGroup* in_pGroup, CallGroup* in_pParent, bool in_bSortUnique, Settings& out_rSettings,
+                         std::vector<CallGroup*>& out_rOwnSide, std::vector<CallGroup*>& out_rOtherSide);
     // Clones the group, with the data its operators touch, for the parents of the other side;
     // the accesses of shared data are split between the two (callgroupcloning.cpp).
     CallGroup* CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneAllData, const Settings& in_rSettings,
@@ -161,6 +194,10 @@ private:
         if (mStepObserver && mCallGroupGraph != nullptr)
             mStepObserver(in_pStep, *mCallGroupGraph);
     }
+    // Reports why the bind-graph builder refused to bind the group.
+    void ReportBindFailure(const CallGroup* in_pGroup) const;
+    // The context word of the bind operators made here; nothing reads it.
+    static constexpr std::uint64_t kBindContext = 0;
     // The group's processing needs the steps for child groups, which this compiler lacks.
     [[noreturn]] void StopAtGroup(const CallGroup* in_pGroup, const char* in_pWhat) const;
 
