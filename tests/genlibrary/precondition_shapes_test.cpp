@@ -138,25 +138,32 @@ std::size_t GroupTreeLevels(const core::CallGroupGraph& in_rGroups) {
 }
 
 // Each If is pulled by the then branch of the one above, each evaluation binds its local to the
-// one before: the groups nest one level per If or evaluation, under the root group.
+// one before: the groups nest one level per If or evaluation, under the root group. The branches
+// of the Ifs become bound compounds; each functor of the locals is evaluated once, so it is folded
+// into its evaluation and the local forwarded.
 TEST(PreconditionShapes, IfsAndLocalsNestTheirGroups) {
     const struct {
         gen::EShape mShape;
         std::size_t mNodes;
         std::size_t mLevels;
+        bool mBound;
     } kCases[] = {
-        {gen::EShape::NestedIf, 3, 2},  {gen::EShape::NestedIf, 21, 11}, {gen::EShape::NestedIf, 22, 11},
-        {gen::EShape::Locals, 3, 2},    {gen::EShape::Locals, 30, 11},   {gen::EShape::Locals, 32, 11},
+        {gen::EShape::NestedIf, 3, 2, true}, {gen::EShape::NestedIf, 21, 11, true}, {gen::EShape::NestedIf, 22, 11, true},
+        {gen::EShape::Locals, 6, 2, false},  {gen::EShape::Locals, 60, 11, false},  {gen::EShape::Locals, 65, 11, false},
     };
     for (const auto& lCase : kCases) {
         SCOPED_TRACE(std::string(gen::ShapeName(lCase.mShape)) + " " + std::to_string(lCase.mNodes));
         std::size_t lLevels = 0;
-        Precondition(lCase.mShape, lCase.mNodes, gen::kNodesPerNestedLevel,
-                     [&](const char* in_pStep, const core::CallGroupGraph& in_rGroups) {
-                         if (std::string(in_pStep) == "build")
-                             lLevels = GroupTreeLevels(in_rGroups);
-                     });
+        const Outcome lOutcome = Precondition(lCase.mShape, lCase.mNodes, gen::kNodesPerNestedLevel,
+                                              [&](const char* in_pStep, const core::CallGroupGraph& in_rGroups) {
+                                                  if (std::string(in_pStep) == "build")
+                                                      lLevels = GroupTreeLevels(in_rGroups);
+                                              });
         EXPECT_EQ(lLevels, lCase.mLevels);
+        EXPECT_EQ(lOutcome.mResult, 0);
+        EXPECT_EQ(lOutcome.mCompilerError, "");
+        EXPECT_TRUE(lOutcome.mMessages.empty()) << lOutcome.mMessages.front();
+        EXPECT_EQ(lOutcome.mBindOperators != 0, lCase.mBound);
     }
 }
 

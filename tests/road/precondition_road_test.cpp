@@ -96,10 +96,15 @@ TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtCloning) {
     }
 }
 
-// The generated shapes through the whole road: every call of the nested shape is inlined.
+// The generated shapes through the whole road: every call of the nested shape is inlined, the
+// branches of nested Ifs and the evaluations of locals are bound into compounds.
 TEST_F(PreconditionRoad, GeneratedShapesRunTheRoad) {
-    for (const gen::EShape lShape : {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested}) {
-        const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(lShape, 1000);
+    const std::pair<gen::EShape, std::size_t> kShapes[] = {
+        {gen::EShape::Chain, 1000}, {gen::EShape::Fan, 1000},   {gen::EShape::Nested, 1000},
+        {gen::EShape::NestedIf, 301}, {gen::EShape::Locals, 300},
+    };
+    for (const auto& [lShape, lNodes] : kShapes) {
+        const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(lShape, lNodes);
         TearDown();
         LoadText(gen::WriteLibraryJson(lLibrary));
         for (const bool lOptimize : {true, false}) {

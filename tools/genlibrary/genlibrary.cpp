@@ -33,6 +33,8 @@ constexpr char kLessThanTen[] = "LessThanTen";
 // The reader of the local parameter named by its output, and that name.
 constexpr char kGetLocal[] = "GetLocal";
 constexpr char kLocal[] = "Speed";
+// The reader, the steps and the evaluation of one evaluation of the locals shape.
+constexpr std::size_t kNodesPerEvaluation = 6;
 
 dm::PortSpec Port(std::string in_name, std::string in_type, std::string in_default = {}) {
     dm::PortSpec lPort;
@@ -234,15 +236,16 @@ void GenerateNestedIf(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
     io_rLibrary.mFunctions.push_back(lRoot.Take());
 }
 
-// Evaluations in series: each evaluates a step of the local parameter, which it binds to the
-// input or to the evaluation before; the rest of the count are steps after the last one.
+// Evaluations in series: each evaluates steps of the local parameter, enough to be worth a
+// compound of their own, and binds the local to the input or to the evaluation before; the rest
+// of the count are steps after the last one.
 void GenerateLocals(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
     CompoundWriter lRoot("Locals", FloatPort("x"), FloatPort("y"));
     std::uint64_t lSource = kInputNode;
     std::string lSourcePort = "x";
-    for (std::size_t lEvaluation = 0; lEvaluation < in_nodes / 3; ++lEvaluation) {
+    for (std::size_t lEvaluation = 0; lEvaluation < in_nodes / kNodesPerEvaluation; ++lEvaluation) {
         const std::uint64_t lRead = lRoot.AddNode(kGetLocal);
-        const std::uint64_t lStep = lRoot.AddSteps(1, lRead, kLocal);
+        const std::uint64_t lStep = lRoot.AddSteps(kNodesPerEvaluation - 2, lRead, kLocal);
         const std::uint64_t lEval =
             lRoot.AddFloatBuiltin("EvalWithLocal", {"value", "output"}, {Port(kLocal, "Float")});
         lRoot.Connect(lStep, "y", lEval, "value");
@@ -250,7 +253,7 @@ void GenerateLocals(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
         lSource = lEval;
         lSourcePort = "output";
     }
-    const std::uint64_t lLast = lRoot.AddSteps(in_nodes % 3, lSource, lSourcePort);
+    const std::uint64_t lLast = lRoot.AddSteps(in_nodes % kNodesPerEvaluation, lSource, lSourcePort);
     lRoot.Connect(lLast, lLast == lSource ? lSourcePort : "y", kOutputNode, "y");
     io_rLibrary.mFunctions.push_back(lRoot.Take());
 }
@@ -295,9 +298,10 @@ std::vector<std::string> ShapeNames() {
 
 GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes, std::size_t in_nodesPerLevel) {
     const std::size_t lSmallest = in_shape == EShape::Fan                                  ? 2
-                                  : in_shape == EShape::NestedIf || in_shape == EShape::Locals ? 3
-                                  : in_shape == EShape::Loop                                   ? 4
-                                                                                               : 1;
+                                  : in_shape == EShape::NestedIf ? 3
+                                  : in_shape == EShape::Loop     ? 4
+                                  : in_shape == EShape::Locals   ? kNodesPerEvaluation
+                                                                 : 1;
     if (in_nodes < lSmallest)
         throw std::invalid_argument("the " + std::string(ShapeName(in_shape)) + " shape needs at least " +
                                     std::to_string(lSmallest) + " nodes");

@@ -25,7 +25,7 @@ enum class EShape {
     Loop,   // a looping compound called by the root; N nodes in all
     // (N - 1) / 2 Ifs, each the then branch of the one above, with a step as each else branch
     NestedIf,
-    // N / 3 evaluations in series, each binding a local parameter for a step that reads it
+    // N / 6 evaluations in series, each binding a local parameter for four steps that read it
     Locals,
     // compounds that each call the one below twice, N nodes in all: inlined, about 2^(N/2) steps
     Doubling,
@@ -68,7 +68,7 @@ struct GeneratedLibrary {
 };
 
 // The library of a shape with in_nodes nodes in all. Throws std::invalid_argument below the
-// smallest count the shape takes (1, 2 for a fan, 3 for nested Ifs and locals, 4 for a loop).
+// smallest count the shape takes (1, 2 for a fan, 3 for nested Ifs, 4 for a loop, 6 for locals).
 GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes,
                                  std::size_t in_nodesPerLevel = kNodesPerNestedLevel);
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -225,7 +226,7 @@ int RunMiddlePhasesOn(const CompileRequest& in_rRequest, const core::HGraph& in_
     const quill::compiler::TargetPlatform lPlatform(Qlw::PlatformDescription{PlatformCode(in_rRequest.mPlatform)},
                                                     LanguageOf(in_rRequest));
     // With --dot, preconditioning also writes the call groups of the root graph after each step
-    // of its call-group phase, "callgroup_<name>_<step>.dot".
+    // of its call-group phase (build, prune, process, fetches), "callgroup_<name>_<step>.dot".
     core::MiddlePhases lPhases = core::GetMiddlePhases();
     std::string lFailedDump;
     if (!in_rRequest.mDotDirectory.empty()) {
@@ -237,8 +238,10 @@ int RunMiddlePhasesOn(const CompileRequest& in_rRequest, const core::HGraph& in_
                                     ErrorReporter* in_pReporter) {
             core::Preconditioner lPreconditioner(in_rPlatform, in_rSettings, in_pFrontEnd, in_pCancel, in_pReporter);
             lPreconditioner.SetStepObserver([&](const char* in_pStep, const core::CallGroupGraph&) {
-                if (lFailedDump.empty() &&
-                    !lPreconditioner.DumpCallGroupsDot(in_rRequest.mDotDirectory, in_pRoot, nullptr, nullptr, false,
+                // Not after every pass of a group's processing: that would write the graph once per pass.
+                if (std::string_view(in_pStep) == "pass" || !lFailedDump.empty())
+                    return;
+                if (!lPreconditioner.DumpCallGroupsDot(in_rRequest.mDotDirectory, in_pRoot, nullptr, nullptr, false,
                                                        in_pStep))
                     lFailedDump = in_pStep;
             });
