@@ -1,12 +1,15 @@
 // Tests of call-group processing: the passes, the child disposition, deep trees, bypasses and sharing.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "quillcompiler/core/callgroups/callgroupgraph.h"
 #include "quillcompiler/core/graph/bindoperator.h"
+#include "quillcompiler/core/graph/conditionaloperators.h"
+#include "quillcompiler/core/graph/parameterdata.h"
 #include "quillcompiler/core/graph/copyoperator.h"
 #include "quillcompiler/core/graph/evalfunctoroperator.h"
 #include "quillcompiler/core/graph/getresourceoperator.h"
@@ -34,6 +37,14 @@ protected:
         auto lPreconditioner = std::make_unique<core::Preconditioner>(mPlatform, mSettings, &mFrontEnd, &mCancel, &mReporter);
         lPreconditioner->SetRootGraph(G());
         return lPreconditioner;
+    }
+
+    static std::string Name(const core::CallGroup* in_pGroup) { return callgrouptest::GroupName(in_pGroup); }
+    static std::string Names(const std::vector<core::CallGroup*>& in_rGroups) {
+        std::string lText;
+        for (const core::CallGroup* lGroup : in_rGroups)
+            lText += (lText.empty() ? "" : " ") + Name(lGroup).substr(0, Name(lGroup).find('_'));
+        return lText;
     }
 
     // A plain operator of the group writing a datum of its own.
@@ -217,6 +228,112 @@ TEST_F(CallGroupProcessing, TenThousandNestedGroupsAreProcessedWithoutRecursion)
     EXPECT_EQ(callgrouptest::CallGroupInvariantViolations(Groups()), "");
 }
 
+// The steps of a shared group's handling, by its parents and their records.
+TEST_F(CallGroupProcessing, ASharedGroupIsBoundOnceWhenItsParentsPullItAlike) {
+    enum EParent { kUnbound, kBound, kBranchRecord, kEvaluationRecord };
+    struct Case {
+        const char* mName;
+        int mParents;
+        EParent mParent;
+        bool mBound;
+    };
+    const std::vector<Case> lCases = {
+        {"one unbound parent: left alone", 1, kUnbound, false},
+        {"one bound parent: bound", 1, kBound, true},
+        {"two parents, the first bound", 2, kBound, true},
+        {"two parents pulling a branch alike", 2, kBranchRecord, true},
+        {"two evaluations with as many settings", 2, kEvaluationRecord, false},
+    };
+    for (const Case& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        mPulls = std::make_unique<core::PullDependencyResult>(&mPool);
+        G()->Clear();
+        core::CallGroup* lRoot = Group("root");
+        core::CallGroup* lFirst = Group("first", {lRoot});
+        std::vector<core::CallGroup*> lParents{lFirst};
+        if (lCase.mParents == 2)
+            lParents.push_back(Group("second", {lRoot}));
+        core::CallGroup* lShared = Group("shared", lParents);
+        Member(lShared, "work");
+        if (lCase.mParent == kBound) {
+            const core::Type lFunctor = FunctorReturning("Float");
+            auto* lBind = new core::BindOperator(graphtest::Id("parentbind"), lFunctor, G());
+            link(lBind, "functor", Value("pf", lFunctor));
+            lFirst->AddOperator(lBind);
+            lFirst->SetRootBindOp(lBind);
+        }
+        core::Operator* lPuller = nullptr;
+        if (lCase.mParent == kBranchRecord)
+            lPuller = new core::IfOperator(graphtest::Id("if"), T("Int32"), FunctorReturning("Float"), T("Float"), G());
+        if (lCase.mParent == kEvaluationRecord)
+            lPuller = new core::EvalFunctorOperator(graphtest::Id("eval"), FunctorReturning("Float").GetAsFunctor(),
+                                                    T("Float"), G());
+        if (lPuller != nullptr)
+            lFirst->SetResourceDependency(Groups().AddResourceDependency(
+                lPuller->GetPorts()[lCase.mParent == kBranchRecord ? 1 : 0], FunctorReturning("Float").GetAsFunctor(),
+                core::TypePath::kRootPath, core::TypePath::kRootPath, nullptr, core::TypePath::kRootPath, 1));
+        bool lChanged = false;
+        EXPECT_EQ(MakePreconditioner()->ProcessGroupSharing(lShared, lFirst, lChanged), 0);
+        EXPECT_EQ(lChanged, lCase.mBound);
+        EXPECT_EQ(lShared->GetRootBindOp() != nullptr, lCase.mBound);
+        if (lCase.mBound) {
+            EXPECT_EQ(Members(lShared), "cluster__bind");
+            for (core::CallGroup* lParent : lParents) {
+                if (lParent->GetRootBindOp() == nullptr) {
+                    EXPECT_TRUE(lParent->HasPrecondition(lShared)) << Name(lParent);
+                }
+            }
+        }
+        lFirst->SetResourceDependency(nullptr);
+        EXPECT_EQ(callgrouptest::CallGroupInvariantViolations(Groups()), "");
+    }
+}
+
+// The own side of a shared group is the parent and every other parent that binds the group's
+// resources as it does; the others are on the other side.
+TEST_F(CallGroupProcessing, TheOwnSideHoldsTheParentsWithTheSameSettings) {
+    core::CallGroup* lRoot = Group("root", {}, {"%r"});
+    core::CallGroup* lA = Group("a", {lRoot}, {"%r"});
+    core::CallGroup* lB = Group("b", {lRoot}, {"%r"});
+    core::CallGroup* lC = Group("c", {lRoot}, {"%r"});
+    core::CallGroup* lShared = Group("shared", {lA, lB, lC}, {"%r"});
+    const core::ResourceSet lKeys = lShared->GetResourceDependencyCounts().mKeys;
+    core::CallGroupTestPeer::SettingsOf(lA) = SettingsBinding(lKeys, {1});
+    core::CallGroupTestPeer::SettingsOf(lB) = SettingsBinding(lKeys, {2});
+    core::CallGroupTestPeer::SettingsOf(lC) = core::CallGroupTestPeer::SettingsOf(lA);
+    core::Settings lSettings;
+    std::vector<core::CallGroup*> lOwn;
+    std::vector<core::CallGroup*> lOther;
+    MakePreconditioner()->CollectSettings(lShared, lC, true, lSettings, lOwn, lOther);
+    EXPECT_EQ(Names(lOwn), "a c");
+    EXPECT_EQ(Names(lOther), "b");
+    ASSERT_EQ(lSettings.size(), 1u);
+    EXPECT_EQ(lSettings.front().front().mRecord->mId, 1u);
+}
+
+// A group whose shared datum the bind-graph builder cannot split is not bound: the builder's
+// reason is reported as an error and the code passed up.
+TEST_F(CallGroupProcessing, ARefusedBindingIsReportedWithItsReason) {
+    using graphtest::In;
+    using graphtest::InOut;
+    using graphtest::Out;
+    core::CallGroup* lRoot = Group("root");
+    core::CallGroup* lGroup = Group("child", {lRoot});
+    core::Data* lShared = MakeData("d", "Vec2");
+    core::Operator* lWriter = MakeOperator("a", {Out("o", "Vec2")});
+    link(lWriter, "o", lShared);
+    link(MakeOperator("x", {InOut("io", "Vec2")}), "io", lShared);
+    core::Operator* lReader = MakeOperator("b", {In("i", "Vec2"), Out("o", "Vec2")});
+    link(lReader, "i", lShared);
+    link(lReader, "o", MakeData("private", "Vec2"));
+    lGroup->AddOperator(lWriter);
+    lGroup->AddOperator(lReader);
+    EXPECT_EQ(MakePreconditioner()->BindGroup(lGroup, false), -1);
+    EXPECT_EQ(lGroup->GetRootBindOp(), nullptr);
+    ASSERT_EQ(mReporter.mMessages.size(), 1u);
+    EXPECT_EQ(mReporter.mMessages[0].rfind("0: Cannot separate the accesses of ", 0), 0u) << Messages();
+}
+
 // A cancelled compile stops at the start of the next pass of any group.
 TEST_F(CallGroupProcessing, CancellationStopsTheNextPass) {
     core::CallGroup* lRoot = Group("root");
@@ -224,6 +341,127 @@ TEST_F(CallGroupProcessing, CancellationStopsTheNextPass) {
     std::unique_ptr<core::Preconditioner> lPreconditioner = MakePreconditioner();
     lPreconditioner->SetCancelProbe([](std::uint32_t in_uRead) { return in_uRead == 2; });
     EXPECT_EQ(lPreconditioner->ProcessCallGroup(lRoot, nullptr), -10);
+}
+
+} // namespace
+
+namespace {
+
+using namespace preconditiontest;
+using graphtest::Connectors;
+
+// Whole preconditioning runs of small graphs whose pull points are served by bypasses or functors.
+class PullPoints : public PreconditionFixture {
+protected:
+    // Every operator of every graph of the root, "tag" each, graphs in collection order.
+    std::vector<std::string> AllOperatorTags() {
+        std::list<core::Graph*> lGraphs;
+        core::Graph::CollectGraphs(G(), lGraphs);
+        std::vector<std::string> lTags;
+        for (const core::Graph* lGraph : lGraphs)
+            for (const auto& [lName, lData] : lGraph->GetContainedData())
+                if (core::IsA<core::Operator>(lData))
+                    lTags.push_back(Tag(lData));
+        return lTags;
+    }
+    std::size_t CountTagged(const std::string& in_part) {
+        std::size_t lCount = 0;
+        for (const std::string& lTag : AllOperatorTags())
+            lCount += lTag.find(in_part) != std::string::npos ? 1 : 0;
+        return lCount;
+    }
+    std::size_t CountOf(bool (*in_test)(const core::Data*)) {
+        std::list<core::Graph*> lGraphs;
+        core::Graph::CollectGraphs(G(), lGraphs);
+        std::size_t lCount = 0;
+        for (const core::Graph* lGraph : lGraphs)
+            for (const auto& [lName, lData] : lGraph->GetContainedData())
+                lCount += in_test(lData) ? 1 : 0;
+        return lCount;
+    }
+    // A graph input through which the caller supplies a functor of %x.
+    core::ParameterData* FunctorInput(const char* in_pName) {
+        auto* lInput = new core::ParameterData(graphtest::Id(in_pName), in_pName,
+                                               {core::Mask(FunctorOfX()), core::Mask(FunctorOfX(), true)}, FunctorOfX(), G());
+        G()->AddParameter(lInput);
+        return lInput;
+    }
+    core::Type NoParameterFunctor() { return T("Float").MakeFunctorTypeNoParameters().GetType(); }
+    core::EvalFunctorOperator* Eval(const char* in_pName, const core::Type& in_rFunctor, core::Data* in_pFunctor,
+                                    core::Data* in_pOutput) {
+        auto* lEval = new core::EvalFunctorOperator(graphtest::Id(in_pName), in_rFunctor.GetAsFunctor(), T("Float"), G());
+        link(lEval, "functor", in_pFunctor);
+        link(lEval, "output", in_pOutput);
+        return lEval;
+    }
+};
+
+// An evaluation without arguments becomes a copy of its functor's value, or nothing at all when
+// the copy can be forwarded.
+TEST_F(PullPoints, AnEvaluationWithoutArgumentsIsBypassed) {
+    for (const bool lForwardable : {true, false}) {
+        SCOPED_TRACE(lForwardable ? "forwarded" : "copied");
+        G()->Clear();
+        core::Data* lFunctor = Value("f", NoParameterFunctor());
+        Plain("mk", {InputOf("a", "Float")}, lFunctor);
+        core::Data* lOut = OutputOf("out", "Float");
+        Eval("eval", NoParameterFunctor(), lFunctor, lOut);
+        // Member data keeps its writer: the copy cannot be forwarded.
+        lFunctor->SetMemberData(!lForwardable);
+        EXPECT_EQ(Precondition(), 0) << Messages();
+        EXPECT_EQ(CountTagged("eval"), lForwardable ? 0u : 1u);
+        EXPECT_EQ(CountTagged("_evalbypass_"), lForwardable ? 0u : 1u);
+        EXPECT_EQ(CountOf([](const core::Data* in_pData) { return core::IsA<core::EvalFunctorOperator>(in_pData); }),
+                  0u);
+    }
+}
+
+// A branch whose value an evaluation of its own computes, from the caller's functor and a fetch
+// of the branch functor's parameter, reads that functor instead: no functor datum and no bind
+// operator are made for it, and the evaluation and its fetch are gone.
+TEST_F(PullPoints, AnEvaluatedFunctorIsReusedByThePullPoint) {
+    core::ParameterData* lFunctor = FunctorInput("g");
+    core::Data* lValue = Value("v", T("Float"));
+    auto* lEval = Eval("eval", FunctorOfX(), lFunctor, lValue);
+    link(lEval, "%x", Resource("%x"));
+    core::ParameterData* lElse = FunctorInput("fe");
+    auto* lIf = new core::IfOperator(graphtest::Id("if"), T("Int32"), FunctorOfX(), T("Float"), G());
+    link(lIf, "condition", InputOf("c", "Int32"));
+    link(lIf, "then", lValue);
+    link(lIf, "else", lElse);
+    link(lIf, "output", OutputOf("out", "Float"));
+    EXPECT_EQ(Precondition(), 0) << Messages();
+    EXPECT_EQ(AllOperatorTags(), std::vector<std::string>{"if"});
+    EXPECT_EQ(Connectors(lFunctor), "if.then@*");
+    EXPECT_EQ(Connectors(lElse), "if.else@*");
+}
+
+// A branch read from a graph input that the caller supplies as a functor is left as it is.
+TEST_F(PullPoints, AFunctorSuppliedByTheCallerIsNotBound) {
+    core::ParameterData* lThen = FunctorInput("ft");
+    core::Data* lElse = Value("fe", FunctorOfX());
+    Plain("mkelse", {Resource("%x")}, lElse);
+    auto* lIf = new core::IfOperator(graphtest::Id("if"), T("Int32"), FunctorOfX(), T("Float"), G());
+    link(lIf, "condition", InputOf("c", "Int32"));
+    link(lIf, "then", lThen);
+    link(lIf, "else", lElse);
+    link(lIf, "output", OutputOf("out", "Float"));
+    EXPECT_EQ(Precondition(), 0) << Messages();
+    EXPECT_EQ(Connectors(lThen), "if.then@*");
+    EXPECT_EQ(CountTagged("bind"), 1u);
+}
+
+// A functor group that fetches the resource its evaluation receives as an argument reads the
+// argument's value instead: no fetch of it is left.
+TEST_F(PullPoints, AFetchOfAnArgumentIsBypassed) {
+    core::Data* lFunctor = Value("g", FunctorOfX());
+    Plain("mkg", {Resource("%x"), InputOf("a", "Float")}, lFunctor);
+    core::Data* lArgument = Value("arg", T("Float"));
+    Plain("mkarg", {InputOf("b", "Float")}, lArgument);
+    auto* lEval = Eval("eval", FunctorOfX(), lFunctor, OutputOf("out", "Float"));
+    link(lEval, "%x", lArgument);
+    EXPECT_EQ(Precondition(), 0) << Messages();
+    EXPECT_EQ(CountOf([](const core::Data* in_pData) { return core::IsA<core::GetResourceOperator>(in_pData); }), 0u);
 }
 
 } // namespace
