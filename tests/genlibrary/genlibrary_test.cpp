@@ -109,12 +109,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GeneratedShapes,
                                            ShapeCase{gen::EShape::Nested, 10, 1},
                                            ShapeCase{gen::EShape::Nested, 35, 4},
                                            ShapeCase{gen::EShape::Loop, 4, 2}, ShapeCase{gen::EShape::Loop, 40, 2},
-                                           ShapeCase{gen::EShape::NestedIf, 3, 1},
-                                           ShapeCase{gen::EShape::NestedIf, 40, 1},
-                                           ShapeCase{gen::EShape::Locals, 6, 1}, ShapeCase{gen::EShape::Locals, 40, 1},
                                            ShapeCase{gen::EShape::Doubling, 1, 1},
                                            ShapeCase{gen::EShape::Doubling, 6, 3},
-                                           ShapeCase{gen::EShape::Doubling, 49, 25}));
+                                           ShapeCase{gen::EShape::Doubling, 49, 25},
+                                           ShapeCase{gen::EShape::NestedIf, 2, 1},
+                                           ShapeCase{gen::EShape::NestedIf, 41, 1},
+                                           ShapeCase{gen::EShape::Locals, 3, 1},
+                                           ShapeCase{gen::EShape::Locals, 40, 1}));
 
 // Compounds nested 10000 deep (one step and one call each) build and validate without running
 // out of call stack: the front end and the walks over nested graphs keep their own work lists.
@@ -133,8 +134,8 @@ TEST(GeneratedLibrary, CountsBelowTheShapesSmallestAreRefused) {
     EXPECT_THROW(gen::GenerateLibrary(gen::EShape::Chain, 0), std::invalid_argument);
     EXPECT_THROW(gen::GenerateLibrary(gen::EShape::Fan, 1), std::invalid_argument);
     EXPECT_THROW(gen::GenerateLibrary(gen::EShape::Loop, 3), std::invalid_argument);
-    EXPECT_THROW(gen::GenerateLibrary(gen::EShape::NestedIf, 2), std::invalid_argument);
-    EXPECT_THROW(gen::GenerateLibrary(gen::EShape::Locals, 5), std::invalid_argument);
+    EXPECT_THROW(gen::GenerateLibrary(gen::EShape::NestedIf, 1), std::invalid_argument);
+    EXPECT_THROW(gen::GenerateLibrary(gen::EShape::Locals, 2), std::invalid_argument);
     EXPECT_THROW(gen::GenerateLibrary(gen::EShape::Nested, 10, 1), std::invalid_argument);
 }
 

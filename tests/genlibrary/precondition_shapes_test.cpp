@@ -137,7 +137,7 @@ std::size_t GroupTreeLevels(const core::CallGroupGraph& in_rGroups) {
     return lLevels;
 }
 
-// Each If is pulled by the then branch of the one above, each evaluation binds its local to the
+// Each If is pulled by the else branch of the one above, each evaluation binds its local to the
 // one before: the groups nest one level per If or evaluation, under the root group. The branches
 // of the Ifs become bound compounds; each functor of the locals is evaluated once, so it is folded
 // into its evaluation and the local forwarded.
@@ -148,8 +148,8 @@ TEST(PreconditionShapes, IfsAndLocalsNestTheirGroups) {
         std::size_t mLevels;
         bool mBound;
     } kCases[] = {
-        {gen::EShape::NestedIf, 3, 2, true}, {gen::EShape::NestedIf, 21, 11, true}, {gen::EShape::NestedIf, 22, 11, true},
-        {gen::EShape::Locals, 6, 2, false},  {gen::EShape::Locals, 60, 11, false},  {gen::EShape::Locals, 65, 11, false},
+        {gen::EShape::NestedIf, 2, 2, true}, {gen::EShape::NestedIf, 20, 11, true}, {gen::EShape::NestedIf, 21, 11, true},
+        {gen::EShape::Locals, 3, 2, false},  {gen::EShape::Locals, 30, 11, false},  {gen::EShape::Locals, 32, 11, false},
     };
     for (const auto& lCase : kCases) {
         SCOPED_TRACE(std::string(gen::ShapeName(lCase.mShape)) + " " + std::to_string(lCase.mNodes));

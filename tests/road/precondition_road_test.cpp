@@ -97,20 +97,31 @@ TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtCloning) {
 }
 
 // The generated shapes through the whole road: every call of the nested shape is inlined, the
-// branches of nested Ifs and the evaluations of locals are bound into compounds.
+// nested Ifs become nested bound compounds, and the local-parameter evaluations bind their
+// locals.
 TEST_F(PreconditionRoad, GeneratedShapesRunTheRoad) {
-    const std::pair<gen::EShape, std::size_t> kShapes[] = {
-        {gen::EShape::Chain, 1000}, {gen::EShape::Fan, 1000},   {gen::EShape::Nested, 1000},
-        {gen::EShape::NestedIf, 301}, {gen::EShape::Locals, 300},
-    };
-    for (const auto& [lShape, lNodes] : kShapes) {
-        const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(lShape, lNodes);
+    for (const gen::EShape lShape :
+         {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested, gen::EShape::NestedIf, gen::EShape::Locals}) {
+        const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(lShape, 1000);
         TearDown();
         LoadText(gen::WriteLibraryJson(lLibrary));
         for (const bool lOptimize : {true, false}) {
             SCOPED_TRACE(std::string(gen::ShapeName(lShape)) + (lOptimize ? " optimised" : " simplified"));
             EXPECT_EQ(RunRoad(lLibrary.mRootItem, lOptimize), std::make_pair(0, std::string()));
         }
+    }
+}
+
+// The loop shape shares the computation of its iterated value between the first and the later
+// iterations under different settings: it stops where that group would be cloned.
+TEST_F(PreconditionRoad, TheLoopShapeStopsAtCloning) {
+    const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(gen::EShape::Loop, 100);
+    LoadText(gen::WriteLibraryJson(lLibrary));
+    for (const bool lOptimize : {true, false}) {
+        SCOPED_TRACE(lOptimize ? "optimised" : "simplified");
+        const auto [lResult, lMessages] = RunRoad(lLibrary.mRootItem, lOptimize);
+        EXPECT_EQ(lResult, -1);
+        EXPECT_TRUE(StopsAtCloning(lMessages)) << lMessages;
     }
 }
 

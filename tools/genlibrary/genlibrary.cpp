@@ -1,4 +1,4 @@
-// Generates libraries of every shape, as builder calls or as library file text.
+// Generates chain, fan, nested, loop, nested-If and local-parameter libraries, as builder calls or as library file text.
 #include "genlibrary.h"
 
 #include <array>
@@ -20,9 +20,9 @@ constexpr std::array<std::pair<EShape, std::string_view>, 7> kShapes = {{
     {EShape::Fan, "fan"},
     {EShape::Nested, "nested"},
     {EShape::Loop, "loop"},
+    {EShape::Doubling, "doubling"},
     {EShape::NestedIf, "nestedif"},
     {EShape::Locals, "locals"},
-    {EShape::Doubling, "doubling"},
 }};
 
 // Solvers every shape uses: a step on a float, and the counter and test of the loop (a solver
@@ -30,11 +30,9 @@ constexpr std::array<std::pair<EShape, std::string_view>, 7> kShapes = {{
 constexpr char kStep[] = "Step";
 constexpr char kIncrement[] = "Increment";
 constexpr char kLessThanTen[] = "LessThanTen";
-// The reader of the local parameter named by its output, and that name.
+// The read of the local parameter "Speed" (a solver of the runtime's local-parameter kind).
 constexpr char kGetLocal[] = "GetLocal";
-constexpr char kLocal[] = "Speed";
-// The reader, the steps and the evaluation of one evaluation of the locals shape.
-constexpr std::size_t kNodesPerEvaluation = 6;
+constexpr char kLocalName[] = "Speed";
 
 dm::PortSpec Port(std::string in_name, std::string in_type, std::string in_default = {}) {
     dm::PortSpec lPort;
@@ -55,14 +53,15 @@ GeneratedFunction Solver(std::string in_name, std::vector<dm::PortSpec> in_input
 
 void AddSolvers(GeneratedLibrary& io_rLibrary, EShape in_shape) {
     io_rLibrary.mFunctions.push_back(Solver(kStep, {Port("x", "Float", "1.0")}, {Port("y", "Float")}));
-    if (in_shape == EShape::Loop) {
-        io_rLibrary.mFunctions.push_back(Solver(kIncrement, {Port("a", "Int32")}, {Port("sum", "Int32")}));
-        io_rLibrary.mFunctions.push_back(Solver(kLessThanTen, {Port("a", "Int32")}, {Port("less", "Bool")}));
-    } else if (in_shape == EShape::Locals) {
-        GeneratedFunction lGetLocal = Solver(kGetLocal, {}, {Port(kLocal, "Float")});
-        lGetLocal.mSolve = "getlocalparam";
-        io_rLibrary.mFunctions.push_back(std::move(lGetLocal));
+    if (in_shape == EShape::Locals) {
+        GeneratedFunction lGet = Solver(kGetLocal, {}, {Port(kLocalName, "Float")});
+        lGet.mSolve = "getlocalparam";
+        io_rLibrary.mFunctions.push_back(std::move(lGet));
     }
+    if (in_shape != EShape::Loop)
+        return;
+    io_rLibrary.mFunctions.push_back(Solver(kIncrement, {Port("a", "Int32")}, {Port("sum", "Int32")}));
+    io_rLibrary.mFunctions.push_back(Solver(kLessThanTen, {Port("a", "Int32")}, {Port("less", "Bool")}));
 }
 
 // Builds the nodes and connections of one compound; ids count up from kFirstNode.
@@ -77,18 +76,11 @@ public:
 
     std::uint64_t AddNode(const std::string& in_function) {
         const std::uint64_t lID = kFirstNode + mCompound.mNodes.size();
-        mCompound.mNodes.push_back({lID, "n" + std::to_string(lID), in_function, {}, {}});
-        return lID;
-    }
-
-    // A node of a built-in function whose ambiguous ports are all Float.
-    std::uint64_t AddFloatBuiltin(const std::string& in_function, std::vector<std::string> in_ports,
-                                  std::vector<dm::PortSpec> in_added = {}) {
-        const std::uint64_t lID = AddNode(in_function);
-        GeneratedNode& lNode = mCompound.mNodes.back();
-        for (std::string& lPort : in_ports)
-            lNode.mPortTypes.emplace_back(std::move(lPort), "Float");
-        lNode.mAddedInputs = std::move(in_added);
+        GeneratedNode lNode;
+        lNode.mID = lID;
+        lNode.mName = "n" + std::to_string(lID);
+        lNode.mFunction = in_function;
+        mCompound.mNodes.push_back(std::move(lNode));
         return lID;
     }
 
@@ -112,6 +104,15 @@ public:
             lPort = "y";
         }
         return lSource;
+    }
+
+    // A node of a built-in function with the types of its ambiguous ports.
+    std::uint64_t AddBuiltin(const std::string& in_function, std::vector<std::pair<std::string, std::string>> in_types,
+                             std::vector<dm::PortSpec> in_addInputs = {}) {
+        const std::uint64_t lID = AddNode(in_function);
+        mCompound.mNodes.back().mPortTypes = std::move(in_types);
+        mCompound.mNodes.back().mAddInputs = std::move(in_addInputs);
+        return lID;
     }
 
     void SetLooping() { mCompound.mLooping = true; }
@@ -211,50 +212,46 @@ void GenerateLoop(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
     io_rLibrary.mFunctions.push_back(lRoot.Take());
 }
 
-// An If per level: the innermost takes a step of the input as its then branch, every other the
-// If below; each else branch is a step of the input. An even count puts a step after the
-// outermost If.
+// Level i's If reads the condition, a step of the input as "then", and the If of level i + 1 (the
+// last one a step) as "else".
 void GenerateNestedIf(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
     CompoundWriter lRoot("NestedIf", {Port("c", "Bool"), Port("x", "Float")}, FloatPort("y"));
-    const std::size_t lDepth = (in_nodes - 1) / 2;
-    std::uint64_t lThen = lRoot.AddSteps(1, kInputNode, "x");
-    std::string lThenPort = "y";
-    for (std::size_t lLevel = 0; lLevel < lDepth; ++lLevel) {
-        const std::uint64_t lElse = lRoot.AddSteps(1, kInputNode, "x");
-        const std::uint64_t lIf = lRoot.AddFloatBuiltin("If", {"then", "else", "result"});
+    const std::vector<std::pair<std::string, std::string>> lTypes = {
+        {"then", "Float"}, {"else", "Float"}, {"result", "Float"}};
+    const std::size_t lLevels = in_nodes / 2;
+    std::uint64_t lAbove = kOutputNode;
+    std::string lAbovePort = "y";
+    for (std::size_t i = 0; i < lLevels; ++i) {
+        const std::uint64_t lIf = lRoot.AddBuiltin("If", lTypes);
         lRoot.Connect(kInputNode, "c", lIf, "condition");
-        lRoot.Connect(lThen, lThenPort, lIf, "then");
-        lRoot.Connect(lElse, "y", lIf, "else");
-        lThen = lIf;
-        lThenPort = "result";
+        lRoot.Connect(lRoot.AddSteps(1, kInputNode, "x"), "y", lIf, "then");
+        lRoot.Connect(lIf, "result", lAbove, lAbovePort);
+        lAbove = lIf;
+        lAbovePort = "else";
     }
-    if (in_nodes % 2 == 0) {
-        lThen = lRoot.AddSteps(1, lThen, lThenPort);
-        lThenPort = "y";
-    }
-    lRoot.Connect(lThen, lThenPort, kOutputNode, "y");
+    const std::size_t lRest = in_nodes - 2 * lLevels;
+    lRoot.Connect(lRoot.AddSteps(lRest, kInputNode, "x"), lRest == 0 ? "x" : "y", lAbove, lAbovePort);
     io_rLibrary.mFunctions.push_back(lRoot.Take());
 }
 
-// Evaluations in series: each evaluates steps of the local parameter, enough to be worth a
-// compound of their own, and binds the local to the input or to the evaluation before; the rest
-// of the count are steps after the last one.
+// Each block reads the local parameter, steps it, and evaluates that with the local bound to the
+// previous block's result (the input for the first).
 void GenerateLocals(GeneratedLibrary& io_rLibrary, std::size_t in_nodes) {
     CompoundWriter lRoot("Locals", FloatPort("x"), FloatPort("y"));
-    std::uint64_t lSource = kInputNode;
-    std::string lSourcePort = "x";
-    for (std::size_t lEvaluation = 0; lEvaluation < in_nodes / kNodesPerEvaluation; ++lEvaluation) {
-        const std::uint64_t lRead = lRoot.AddNode(kGetLocal);
-        const std::uint64_t lStep = lRoot.AddSteps(kNodesPerEvaluation - 2, lRead, kLocal);
-        const std::uint64_t lEval =
-            lRoot.AddFloatBuiltin("EvalWithLocal", {"value", "output"}, {Port(kLocal, "Float")});
+    const std::vector<std::pair<std::string, std::string>> lTypes = {{"value", "Float"}, {"output", "Float"}};
+    std::uint64_t lPrevious = kInputNode;
+    std::string lPreviousPort = "x";
+    for (std::size_t i = 0; i < in_nodes / 3; ++i) {
+        const std::uint64_t lGet = lRoot.AddNode(kGetLocal);
+        const std::uint64_t lStep = lRoot.AddSteps(1, lGet, kLocalName);
+        const std::uint64_t lEval = lRoot.AddBuiltin("EvalWithLocal", lTypes, {Port(kLocalName, "Float")});
         lRoot.Connect(lStep, "y", lEval, "value");
-        lRoot.Connect(lSource, lSourcePort, lEval, kLocal);
-        lSource = lEval;
-        lSourcePort = "output";
+        lRoot.Connect(lPrevious, lPreviousPort, lEval, kLocalName);
+        lPrevious = lEval;
+        lPreviousPort = "output";
     }
-    const std::uint64_t lLast = lRoot.AddSteps(in_nodes % kNodesPerEvaluation, lSource, lSourcePort);
-    lRoot.Connect(lLast, lLast == lSource ? lSourcePort : "y", kOutputNode, "y");
+    const std::size_t lRest = in_nodes % 3;
+    lRoot.Connect(lRoot.AddSteps(lRest, lPrevious, lPreviousPort), lRest == 0 ? lPreviousPort : "y", kOutputNode, "y");
     io_rLibrary.mFunctions.push_back(lRoot.Take());
 }
 
@@ -297,10 +294,10 @@ std::vector<std::string> ShapeNames() {
 }
 
 GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes, std::size_t in_nodesPerLevel) {
-    const std::size_t lSmallest = in_shape == EShape::Fan                                  ? 2
-                                  : in_shape == EShape::NestedIf ? 3
+    const std::size_t lSmallest = in_shape == EShape::Fan        ? 2
                                   : in_shape == EShape::Loop     ? 4
-                                  : in_shape == EShape::Locals   ? kNodesPerEvaluation
+                                  : in_shape == EShape::NestedIf ? 2
+                                  : in_shape == EShape::Locals   ? 3
                                                                  : 1;
     if (in_nodes < lSmallest)
         throw std::invalid_argument("the " + std::string(ShapeName(in_shape)) + " shape needs at least " +
@@ -322,14 +319,14 @@ GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes, std::siz
     case EShape::Loop:
         GenerateLoop(lLibrary, in_nodes);
         break;
+    case EShape::Doubling:
+        GenerateDoubling(lLibrary, in_nodes);
+        break;
     case EShape::NestedIf:
         GenerateNestedIf(lLibrary, in_nodes);
         break;
     case EShape::Locals:
         GenerateLocals(lLibrary, in_nodes);
-        break;
-    case EShape::Doubling:
-        GenerateDoubling(lLibrary, in_nodes);
         break;
     }
     lLibrary.mRootItem = lLibrary.mFunctions.back().mName;
@@ -349,11 +346,11 @@ void AddToBuilder(const GeneratedLibrary& in_rLibrary, dm::LibraryBuilder& io_rB
         if (lFunction.mLooping)
             lItem.Looping();
         for (const GeneratedNode& lNode : lFunction.mNodes) {
-            dm::NodeBuilder lBuilder = lItem.Node(lNode.mID, lNode.mName, lNode.mFunction);
+            dm::NodeBuilder lBuilt = lItem.Node(lNode.mID, lNode.mName, lNode.mFunction);
             for (const auto& [lPort, lType] : lNode.mPortTypes)
-                lBuilder.PortType(lPort, lType);
-            for (const dm::PortSpec& lPort : lNode.mAddedInputs)
-                lBuilder.AddInput(lPort);
+                lBuilt.PortType(lPort, lType);
+            for (const dm::PortSpec& lPort : lNode.mAddInputs)
+                lBuilt.AddInput(lPort);
         }
         for (const dm::ConnectionSpec& lConnection : lFunction.mConnections)
             lItem.Connect(lConnection);
@@ -387,8 +384,8 @@ std::string WriteLibraryJson(const GeneratedLibrary& in_rLibrary) {
                         lTypes[lPort] = lType;
                     lJson["portTypes"] = std::move(lTypes);
                 }
-                if (!lNode.mAddedInputs.empty())
-                    lJson["addInputs"] = PortsJson(lNode.mAddedInputs);
+                if (!lNode.mAddInputs.empty())
+                    lJson["addInputs"] = PortsJson(lNode.mAddInputs);
                 lNodes.push_back(std::move(lJson));
             }
             nlohmann::ordered_json lConnections = nlohmann::ordered_json::array();

@@ -23,9 +23,9 @@ enum class EShape {
     Fan,    // one node's output feeds the N - 1 others
     Nested, // a chain of compounds, each calling the next, N nodes in all
     Loop,   // a looping compound called by the root; N nodes in all
-    // (N - 1) / 2 Ifs, each the then branch of the one above, with a step as each else branch
+    // Ifs nested through their "else", each "then" a step of the input: N / 2 levels deep
     NestedIf,
-    // N / 6 evaluations in series, each binding a local parameter for four steps that read it
+    // evaluations with a local parameter in series, each over a read of the local and a step
     Locals,
     // compounds that each call the one below twice, N nodes in all: inlined, about 2^(N/2) steps
     Doubling,
@@ -42,10 +42,9 @@ struct GeneratedNode {
     std::uint64_t mID = 0;
     std::string mName;
     std::string mFunction;
-    // Port name and type, for the ambiguous ports of built-in functions.
+    // The types of ambiguous ports of a built-in function, and the ports only this node has.
     std::vector<std::pair<std::string, std::string>> mPortTypes;
-    // Inputs that only this node has (the local parameters of an evaluation).
-    std::vector<dm::PortSpec> mAddedInputs;
+    std::vector<dm::PortSpec> mAddInputs;
 };
 
 struct GeneratedFunction {
@@ -68,7 +67,7 @@ struct GeneratedLibrary {
 };
 
 // The library of a shape with in_nodes nodes in all. Throws std::invalid_argument below the
-// smallest count the shape takes (1, 2 for a fan, 3 for nested Ifs, 4 for a loop, 6 for locals).
+// smallest count the shape takes (1, 2 for a fan, 4 for a loop, 2 for nested Ifs, 3 for locals).
 GeneratedLibrary GenerateLibrary(EShape in_shape, std::size_t in_nodes,
                                  std::size_t in_nodesPerLevel = kNodesPerNestedLevel);
 

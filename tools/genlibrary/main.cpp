@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     std::string lShapeName = "chain";
     std::size_t lNodes = 1000;
     std::string lOutput;
-    lApp.add_option("--shape", lShapeName, "chain, fan, nested, loop, nestedif, locals or doubling")
+    lApp.add_option("--shape", lShapeName, "chain, fan, nested, loop, doubling, nestedif or locals")
         ->check(CLI::IsMember(gen::ShapeNames()))
         ->capture_default_str();
     lApp.add_option("--nodes", lNodes, "nodes in all")->check(CLI::PositiveNumber)->capture_default_str();

@@ -1,6 +1,8 @@
 // Graphs: contained data, parameters, unique names, copied contents, hashes and execution flags.
 #include "quillcompiler/core/graph/graph.h"
 
+#include "quillcompiler/core/graph/graphrollback.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -137,6 +139,8 @@ Graph::ContainedData::iterator Graph::AddContainedData(Data* in_pData) {
         throw std::runtime_error("mContainedData.find( in_pData->GetName() ) == mContainedData.end()");
     const ContainedData::iterator lEntry = mContainedData.emplace_hint(lPlace, in_pData->GetName(), in_pData);
     in_pData->mGraph = this;
+    if (mRollback != nullptr)
+        mRollback->NoteContained(in_pData, true);
     return lEntry;
 }
 
@@ -155,6 +159,8 @@ Graph::ContainedData::iterator Graph::RemoveContainedData(ContainedData::const_i
     if (lParameter != mParameters.end())
         mParameters.erase(lParameter);
     lData->mGraph = nullptr;
+    if (mRollback != nullptr)
+        mRollback->NoteContained(lData, false);
     return mContainedData.erase(in_position);
 }
 

@@ -12,6 +12,7 @@
 namespace quill::compiler::core {
 
 class BindOperator;
+class GraphRollback;
 
 // One compiled function: owns every datum and operator it contains (nested graphs included),
 // keeps its interface parameters in order and hands out instance numbers for unique names. A
@@ -83,6 +84,7 @@ public:
 
 private:
     friend class Data;
+    friend class GraphRollback;
 
     // Checks that every connection of the other graph's data and ports stays inside it.
     static void CheckSelfContained(const Graph& in_rOther);
@@ -93,6 +95,8 @@ private:
     ContainedData mContainedData;
     std::uint64_t mInstanceCounter = 0;
     Parameters mParameters;
+    // The innermost rollback of this graph in force; it is told of every datum added or removed.
+    GraphRollback* mRollback = nullptr;
 };
 
 } // namespace quill::compiler::core

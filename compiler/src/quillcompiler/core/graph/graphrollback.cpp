@@ -10,15 +10,28 @@
 
 namespace quill::compiler::core {
 
-GraphRollback::GraphRollback(Graph& io_rGraph, const std::vector<Data*>& in_rWatched) : mGraph(io_rGraph) {
-    for (const auto& lEntry : io_rGraph.GetContainedData())
-        mRememberedData.insert(lEntry.second);
+GraphRollback::GraphRollback(Graph& io_rGraph, const std::vector<Data*>& in_rWatched)
+    : mGraph(io_rGraph), mEnclosing(io_rGraph.mRollback) {
+    io_rGraph.mRollback = this;
     for (Data* lData : in_rWatched) {
         ListState lState{lData, {}};
         for (Connector* lConnector : *lData)
             lState.mConnectors.emplace_back(lConnector, lConnector->GetPath());
         mLists.push_back(std::move(lState));
     }
+}
+
+GraphRollback::~GraphRollback() { mGraph.mRollback = mEnclosing; }
+
+void GraphRollback::NoteContained(const Data* in_pData, bool in_bAdded) {
+    mFirstAdded.try_emplace(in_pData, in_bAdded);
+    if (mEnclosing != nullptr)
+        mEnclosing->NoteContained(in_pData, in_bAdded);
+}
+
+bool GraphRollback::IsRemembered(const Data* in_pData) const {
+    const auto lEntry = mFirstAdded.find(in_pData);
+    return lEntry != mFirstAdded.end() ? !lEntry->second : in_pData->GetGraph() == &mGraph;
 }
 
 void GraphRollback::Restore() {

@@ -1,6 +1,7 @@
 // GraphRollback: remembers a graph's data and watched connector lists to undo a failed rewrite.
 #pragma once
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -26,8 +27,12 @@ public:
     GraphRollback(Graph& io_rGraph, const std::vector<Data*>& in_rWatched);
     GraphRollback(const GraphRollback&) = delete;
     GraphRollback& operator=(const GraphRollback&) = delete;
+    ~GraphRollback();
 
     void Restore();
+
+    // Told by the graph when a datum joins it or leaves it (the enclosing rollbacks too).
+    void NoteContained(const Data* in_pData, bool in_bAdded);
 
 private:
     struct ListState {
@@ -35,7 +40,9 @@ private:
         std::vector<std::pair<Connector*, TypePath>> mConnectors;
     };
 
-    bool IsRemembered(const Data* in_pData) const { return mRememberedData.count(in_pData) != 0; }
+    // The graph contained the datum when the rollback began: its first change was a removal, or
+    // it never changed and is still there.
+    bool IsRemembered(const Data* in_pData) const;
     void RestoreLists();
     // Takes the remembered data out of the new graph (and of new graphs inside it).
     void CollectRemembered(Graph& io_rNewGraph, std::vector<Data*>& out_rData) const;
@@ -44,8 +51,11 @@ private:
 
     Graph& mGraph;
     std::vector<ListState> mLists;
-    // Membership tests only; nothing is walked in this order.
-    std::set<const Data*> mRememberedData;
+    // Whether each datum that joined or left the graph since did so first by joining. Looked up
+    // only; nothing is walked in this order. The graph's contents are not copied, so that a
+    // rewrite costs what it changes, not what the graph holds.
+    std::map<const Data*, bool> mFirstAdded;
+    GraphRollback* mEnclosing;
 };
 
 } // namespace quill::compiler::core
