@@ -77,6 +77,7 @@ TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtCloning) {
         {kExamples / "format" / "builtins.json", {"Pick"}, {}},
         {kExamples / "format" / "controller.json", {"Rig"}, {}},
         {kExamples / "format" / "loop.json", {}, {"HalveTenTimes", "Decay"}},
+        {kExamples / "format" / "solvers.json", {"Circle"}, {}},
     };
     for (const Case& lCase : lCases) {
         TearDown();

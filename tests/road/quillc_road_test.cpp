@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quillcrunner.h"
 #include "road/roadfixture.h"
@@ -50,6 +52,36 @@ TEST_F(QuillcRoad, ItemsWithoutPreconditioningPassWithOptimisationOnAndOff) {
                 << lRun.mOut;
         }
     }
+}
+
+// Items that compile end to end, to a VM program and to C++, with graph optimisation on and off:
+// among them a whole-value container read into its element's type and solvers whose working space
+// an initialisation opens, every evaluation steps and a termination reads.
+TEST_F(QuillcRoad, ItemsCompileToVMAndCppWithOptimisationOnAndOff) {
+    const std::filesystem::path kSolvers = roadtest::kExamples / "format" / "solvers.json";
+    const std::vector<std::pair<std::filesystem::path, std::string>> lItems = {
+        {kItems, "Physics/Step"}, {kItems, "Physics/StepTwice"}, {kItems, "Containers/NegatedBlockSum"},
+        {kSolvers, "Smooth"},     {kSolvers, "Circle"},
+    };
+    const std::filesystem::path lOutput = TemporaryPath("compiled");
+    for (const auto& [lLibrary, lItem] : lItems) {
+        for (const char* lTarget : {"vm", "cpp"}) {
+            for (const bool lOptimize : {true, false}) {
+                SCOPED_TRACE(lItem + " " + lTarget + (lOptimize ? "" : " --no-optimize"));
+                std::filesystem::remove(lOutput);
+                const QuillcRun lRun = RunQuillc(Quoted(lLibrary) + " " + Quoted(lItem) + " --target " + lTarget +
+                                                 " -o " + Quoted(lOutput) + (lOptimize ? "" : " --no-optimize"));
+                EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
+                EXPECT_EQ(lRun.mErr, "");
+                const QuillcRun lShown = RunQuillc("--disassemble " + Quoted(lOutput));
+                EXPECT_EQ(lShown.mExitCode, 0) << lShown.mErr;
+                EXPECT_NE(lShown.mOut.find(std::string(lTarget) == "vm" ? "_EVALUATE" : "QuillEvaluate_"),
+                          std::string::npos)
+                    << lShown.mOut;
+            }
+        }
+    }
+    std::filesystem::remove(lOutput);
 }
 
 TEST_F(QuillcRoad, CycleStopsTheCompile) {

@@ -106,6 +106,32 @@ TEST_F(GraphOptimizerTest, TermOnlyStaysTermOnly) {
     EXPECT_FALSE(lVarying->IsInitOnly());
 }
 
+// Term-only accesses move after every other access of a datum, in their order and with their
+// paths; a datum whose term-only accesses come last already keeps its order.
+TEST_F(GraphOptimizerTest, TerminationAccessesComeLast) {
+    core::Data* lState = MakeData("state", "Vec2");
+    core::Data* lOther = MakeData("other", "Float");
+    TestOperator* lFirstClose = MakeOperator("close1", {InOut("io", "Float")});
+    lFirstClose->SetTermOnly(true);
+    TestOperator* lOpen = MakeOperator("open", {Out("out", "Vec2")});
+    lOpen->SetInitOnly(true);
+    TestOperator* lSecondClose = MakeOperator("close2", {In("in", "Vec2")});
+    lSecondClose->SetTermOnly(true);
+    TestOperator* lStep = MakeOperator("step", {InOut("io", "Vec2"), Out("out", "Float")});
+    link(lFirstClose, "io", lState, "y");
+    link(lOpen, "out", lState);
+    link(lSecondClose, "in", lState);
+    link(lStep, "io", lState);
+    link(lStep, "out", lOther);
+    TestOperator* lLast = MakeOperator("last", {In("in", "Float")});
+    lLast->SetTermOnly(true);
+    link(lLast, "in", lOther);
+    core::PlaceTerminationAccessesLast(*G());
+    EXPECT_EQ(Connectors(lState), "open.out@* | step.io@* | close1.io@y | close2.in@*");
+    EXPECT_EQ(Connectors(lOther), "step.out@* | last.in@*");
+    ExpectValid(G());
+}
+
 TEST_F(GraphOptimizerTest, DetachAndRemoveUnusedData) {
     core::ParameterData* lX = Input("x", "Float");
     core::Data* lD = MakeData("d", "Float");

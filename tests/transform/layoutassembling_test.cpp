@@ -260,6 +260,31 @@ TEST_F(LayoutAssemblingTest, InitialisationWriteReadsNothing) {
               "init.out@* | usein__temp__x__fetch__.read@x | statex__fetch__.read@x");
 }
 
+// A working space as the front end connects it: opened whole at initialisation, a part of it
+// read and written at termination, then read and written whole on every evaluation. Optimised,
+// every call works on the state itself in the order they run (the state's final parts lie where
+// their writers put them, so nothing fetches them onto themselves).
+TEST_F(LayoutAssemblingTest, StateStaysWhereItsCallsWorkOnIt) {
+    core::Data* lState = MakeData("state", "Vec2");
+    lState->SetMemberData(true);
+    TestOperator* lOpen = MakeOperator("open", {In("in", "Float"), Out("out", "Vec2")});
+    lOpen->SetInitOnly(true);
+    link(lOpen, "in", mInput);
+    link(lOpen, "out", lState);
+    TestOperator* lClose = MakeOperator("close", {InOut("io", "Float")});
+    lClose->SetTermOnly(true);
+    lClose->mRequired = true;
+    link(lClose, "io", lState, "y");
+    TestOperator* lStep = MakeOperator("step", {In("in", "Float"), InOut("io", "Vec2"), Out("out", "Float")});
+    lStep->mDeterministic = false;
+    link(lStep, "in", mInput);
+    link(lStep, "io", lState);
+    link(lStep, "out", Output("y", "Float"));
+    Optimize();
+    EXPECT_EQ(Connectors(lState), "open.out@* | step.io@* | close.io@y");
+    EXPECT_EQ(Fetches(), 0u);
+}
+
 TEST_F(LayoutAssemblingTest, HelpersOnBrokenLayouts) {
     core::Data* lTarget = MakeData("t", "Float");
     TestOperator* lTwice = MakeOperator("twice", {Out("out", "Float")});

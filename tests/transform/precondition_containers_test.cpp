@@ -158,17 +158,22 @@ TEST_F(ContainerConversion, FillsWithoutTemporaryOrWithoutAccess) {
     EXPECT_EQ(Ports("g"), "container:FloatCloud element:Float");
 }
 
-// A container accessed as a whole value: the fill sets the whole value; the access reads it when
-// the output has the value's type, and copies it otherwise.
+// A container accessed as a whole value: the fill sets the whole value; the access reads it
+// through the runtime, also into another type than the value's (a copy would take the container
+// instance, which has no bytes of its own, for the value), and copies it only where the copy reads
+// and writes one type.
 TEST_F(ContainerConversion, AWholeValueContainerIsSetAndReadWhole) {
     core::ParameterData* lIn = InputOf("in", "WholeCloud");
     core::Data* lWhole = MakeData("w", "Floats");
     Converter("read", lIn, lWhole, false, false, false);
     core::ParameterData* lIn2 = InputOf("in2", "WholeCloud");
     core::Data* lElement = MakeData("e", "Float");
-    Converter("copied", lIn2, lElement, false, false, false);
+    Converter("other", lIn2, lElement, false, false, false);
+    core::ParameterData* lIn3 = InputOf("in3", "WholeCloud");
+    core::Data* lSame = MakeData("s", "WholeCloud");
+    Converter("copied", lIn3, lSame, false, false, false);
     core::Data* lDone = MakeData("d", "Float");
-    Plain("p", {lElement, lWhole}, lDone);
+    Plain("p", {lElement, lWhole, lSame}, lDone);
     core::ParameterData* lOut = OutputOf("out", "WholeCloud");
     Converter("f", lDone, lOut, true, true, true);
 
@@ -177,12 +182,17 @@ TEST_F(ContainerConversion, AWholeValueContainerIsSetAndReadWhole) {
     EXPECT_EQ(Calls(), "f_init: c@WholeCloud::initTemporaryData [kestrelcore]\n"
                        "f_init: c@WholeCloud::deleteTemporaryData [kestrelcore]\n"
                        "f_set: ct@::setContainerValue [kestrelcore]\n"
-                       "read_getcontvalue: cp1@::getContainerValue [kestrelcore]\n");
+                       "read_getcontvalue: cp1@::getContainerValue [kestrelcore]\n"
+                       "other_getcontvalue: cp1@::getContainerValue [kestrelcore]\n");
     // The fill's first refining point gives the temporary its example.
     EXPECT_EQ(Connectors(lIn), "f_init.example@* | read_getcontvalue.container@*");
     EXPECT_EQ(Connectors(lWhole), "read_getcontvalue.value@* | p.in1@*");
-    EXPECT_EQ(Connectors(lIn2), "copied_copy.read@*");
-    EXPECT_EQ(Connectors(lElement), "copied_copy.write@* | p.in0@*");
+    EXPECT_EQ(Connectors(lIn2), "other_getcontvalue.container@*");
+    EXPECT_EQ(Connectors(lElement), "other_getcontvalue.value@* | p.in0@*");
+    EXPECT_EQ(Ports("other_getcontvalue"), "container:WholeCloud value:Float");
+    EXPECT_EQ(Connectors(lIn3), "copied_copy.read@*");
+    EXPECT_EQ(Connectors(lSame), "copied_copy.write@* | p.in2@*");
+    EXPECT_EQ(Ports("copied_copy"), "read:WholeCloud write:WholeCloud");
     EXPECT_EQ(Connectors(lOut), "f_init.container@* | f_set.container@* | f_init.container@*");
     EXPECT_EQ(Connectors(lDone), "p.out@* | f_set.value@*");
     EXPECT_EQ(Ports("f_set"), "container:WholeCloud value:Float");

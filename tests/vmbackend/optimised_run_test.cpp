@@ -192,6 +192,55 @@ TEST_F(OptimisedRuns, StateOpenedSteppedAndClosed) {
     }
 }
 
+// State as a solver's working space has it: the termination's access (to a part of the state)
+// stands before the step's in the state's access order, as the front end places a writer before
+// the first reader. The step still reads what the previous evaluation left, and the termination
+// what the last one left.
+TEST_F(OptimisedRuns, StateWhoseTerminationAccessStandsBeforeTheStep) {
+    const auto lBuild = [this] {
+        core::Graph* lRoot = NewGraph("root");
+        core::Data* lState = Member(lRoot, "state", "Vec2");
+        core::Data* lX = Input(lRoot, "x", "Float");
+        Call(lRoot, "a_open", "Open", {Out("s", lState)})->SetInitOnly(true);
+        Call(lRoot, "c_close", "Close", {InOut("s", lState, "y")})->SetTermOnly(true);
+        Call(lRoot, "b_step", "Step", {In("v", lX), InOut("s", lState), Out("r", Output(lRoot, "out", "Float"))});
+        return lRoot;
+    };
+    for (const bool lOptimize : {false, true}) {
+        SCOPED_TRACE(lOptimize ? "optimised" : "as built");
+        float lClosedAt = 0.0f;
+        SolverTable lSolvers;
+        lSolvers.Register("Open(*)", [](JobCall& io_rCall) {
+            io_rCall.Write(0, 100.0f, 0);
+            io_rCall.Write(0, 0.0f, 4);
+        });
+        lSolvers.Register("Step(*,*,*)", [](JobCall& io_rCall) {
+            const float lLast = io_rCall.Read<float>(1, 0) + io_rCall.Read<float>(0);
+            const float lSteps = io_rCall.Read<float>(1, 4) + 1.0f;
+            io_rCall.Write(1, lLast, 0);
+            io_rCall.Write(1, lSteps, 4);
+            io_rCall.Write(2, lLast + lSteps);
+        });
+        lSolvers.Register("Close(*)", [&](JobCall& io_rCall) {
+            lClosedAt = io_rCall.Read<float>(0);
+            io_rCall.Write(0, -1.0f);
+        });
+        std::shared_ptr<const vmrun::Program> lProgram = Load(lBuild, lOptimize);
+        ASSERT_NE(lProgram, nullptr);
+        Instance lInstance(lProgram, lSolvers);
+        Buffers lNone;
+        ASSERT_TRUE(lInstance.Init(lNone));
+        for (const float lExpected : {102.0f, 104.0f, 106.0f}) {
+            Buffers lParameters = {Bytes(1.0f), Bytes(0.0f)};
+            ASSERT_TRUE(lInstance.Evaluate(lParameters));
+            EXPECT_EQ(As<float>(lParameters[1]), lExpected);
+        }
+        Buffers lParameters = {Bytes(0.0f), Bytes(0.0f)};
+        ASSERT_TRUE(lInstance.Term(lParameters));
+        EXPECT_EQ(lClosedAt, 3.0f);
+    }
+}
+
 // State written whole at initialisation and in part on every evaluation keeps the other part.
 TEST_F(OptimisedRuns, StatePartlyRewrittenOnEveryEvaluation) {
     const auto lBuild = [this] {

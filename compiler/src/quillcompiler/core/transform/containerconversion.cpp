@@ -198,9 +198,13 @@ int Preconditioner::ConvertRefiningScope(const SIMDContextEntry& in_rEntry, cons
     DataConnector* lOutput = ConnectorOf(*lConverter, kRefiningOutput);
     const Type lOutputPortType = lConverter->GetPorts()[kRefiningOutput]->GetType();
 
+    // The runtime reads the value unless a plain copy can: one that reads and writes one type.
+    // Copied into another type, the container instance (it has no bytes of its own) would pass
+    // for its value.
+    const bool lCopies = lContainerType.GetValueType() != lOutput->GetType() && lContainer->GetType() == lOutputPortType;
     if (!lContainerType.HasWholeValueAccess()) {
         CreateGetElementCall(lName, lContainerType, in_rIteratorType, lContainer, lOutput, in_pRoot);
-    } else if (lContainerType.GetValueType() == lOutput->GetType()) {
+    } else if (!lCopies) {
         CallSolverOperator* lCall =
             MakeRuntimeCall(lName + sharedstring("_getcontvalue"), "::getContainerValue", {"c", 1}, in_pRoot);
         ConnectBefore(AddPort<OperatorInputPort>(lCall, "container", lContainer->GetType()), lContainer);

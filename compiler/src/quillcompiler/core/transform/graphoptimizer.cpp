@@ -4,9 +4,11 @@
 #include <list>
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 #include "quillcompiler/core/analysis/executionconditionevaluator.h"
 #include "quillcompiler/core/graph/constantdata.h"
+#include "quillcompiler/core/graph/connector.h"
 #include "quillcompiler/core/graph/copyoperator.h"
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/transform/graphediting.h"
@@ -28,6 +30,7 @@ std::int32_t EvaluateDependencies(IFrontEnd* in_pFrontEnd, Graph& io_rGraph, Por
     if (lResult < 0)
         return lResult;
     SetExecutionFlags(io_rGraph, lOperatorConditions);
+    PlaceTerminationAccessesLast(io_rGraph);
     CDependencyEvaluator lDependencies(in_pFrontEnd, nullptr);
     return lDependencies.Evaluate(&io_rGraph, lPortConditions, out_rLayouts, out_rVariabilities);
 }
@@ -103,6 +106,40 @@ void SetExecutionFlags(Graph& /*io_rGraph*/, const OperatorExecutionConditionMap
         default:
             break;
         }
+    }
+}
+
+void PlaceTerminationAccessesLast(Graph& io_rGraph) {
+    std::vector<Connector*> lLast;
+    std::vector<TypePath> lPaths;
+    for (const auto& lEntry : io_rGraph.GetContainedData()) {
+        Data& lData = *lEntry.second;
+        // Only where a termination access stands before another access.
+        bool lOtherAfter = false;
+        bool lSeenTermination = false;
+        for (const Connector* lConnector : lData) {
+            const OperatorPort* lPort = static_cast<const DataConnector*>(lConnector)->GetOperatorPort();
+            const bool lTermination = lPort != nullptr && lPort->GetOperator() != nullptr &&
+                                      lPort->GetOperator()->IsTermOnly();
+            lOtherAfter = lOtherAfter || (lSeenTermination && !lTermination);
+            lSeenTermination = lSeenTermination || lTermination;
+        }
+        if (!lOtherAfter)
+            continue;
+        lLast.clear();
+        lPaths.clear();
+        for (auto lConnector = lData.begin(); lConnector != lData.end();) {
+            const OperatorPort* lPort = static_cast<const DataConnector*>(*lConnector)->GetOperatorPort();
+            if (lPort == nullptr || lPort->GetOperator() == nullptr || !lPort->GetOperator()->IsTermOnly()) {
+                ++lConnector;
+                continue;
+            }
+            lLast.push_back(*lConnector);
+            lPaths.push_back((*lConnector)->GetPath());
+            lConnector = lData.EraseConnector(lConnector);
+        }
+        for (std::size_t lIndex = 0; lIndex < lLast.size(); ++lIndex)
+            lData.AppendConnector(lLast[lIndex], lPaths[lIndex]);
     }
 }
 

@@ -33,6 +33,9 @@ std::int32_t OptimizeGraph(const GraphOptimizer& in_rOptimizer, Graph* in_pRoot)
 void MergeEqualConstants(Graph& io_rGraph);
 // Condition 1 makes an operator init-only, 2 term-only, 3 neither; others keep their flags.
 void SetExecutionFlags(Graph& io_rGraph, const OperatorExecutionConditionMap& in_rConditions);
+// In every datum's access order, the accesses of term-only operators move after all others, in
+// their order: they run after the last evaluation, whatever place the graph gave them.
+void PlaceTerminationAccessesLast(Graph& io_rGraph);
 // An operator whose results are known at initialisation (variability below 2) runs at
 // initialisation only; a term-only operator keeps running at termination only.
 void SetInitOnlyFromVariability(Graph& io_rGraph, const OperatorLevelMap& in_rVariabilities);

@@ -21,6 +21,7 @@
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/operator.h"
 #include "quillcompiler/core/graph/operatorport.h"
+#include "quillcompiler/core/graph/parameterdata.h"
 #include "quillcompiler/core/graph/portconnection.h"
 #include "quillcompiler/core/values/mask.h"
 
@@ -79,6 +80,39 @@ bool IsLeftOut(const OperatorPort* in_pPort) {
     return in_pPort->IsOptional() && in_pPort->GetReadLevel() != EAccessLevel_None;
 }
 
+// The first connector of the datum whose port writes it; end() when there is none.
+Port::iterator FirstWriter(Data& io_rData) {
+    for (auto lConnector = io_rData.begin(); lConnector != io_rData.end(); ++lConnector) {
+        const OperatorPort* lPort = static_cast<const DataConnector*>(*lConnector)->GetOperatorPort();
+        if (lPort != nullptr && IsProducer(lPort))
+            return lConnector;
+    }
+    return io_rData.end();
+}
+
+// The source port writes its value straight into the target at the target path, and nothing
+// written into the target between there and the position overlaps that path: a fetch would copy
+// the value onto itself.
+bool LiesAtTarget(const Port* in_pSource, const TypePath& in_rSourcePath, const Data* in_pTarget,
+                  Port::const_iterator in_position, const TypePath& in_rTargetPath) {
+    const auto* lSource = AsA<OperatorPort>(in_pSource);
+    if (lSource == nullptr || lSource->size() != 1)
+        return false;
+    const DataConnector* lWritten = lSource->GetFirstDataConnector();
+    if (lWritten == nullptr || lWritten->GetData() != in_pTarget || lWritten->GetPath() + in_rSourcePath != in_rTargetPath)
+        return false;
+    for (auto lConnector = std::next(Port::const_iterator(lWritten->GetPosition())); lConnector != in_position;
+         ++lConnector) {
+        if (lConnector == in_pTarget->end())
+            return false;
+        const Mask lWrite = Connector::GetWritePortion(static_cast<const DataConnector*>(*lConnector));
+        for (const auto& lEntry : lWrite)
+            if (lEntry.first.Overlaps(in_rTargetPath))
+                return false;
+    }
+    return true;
+}
+
 struct PortCandidate {
     OperatorPort* mPort;
     const DataDependencyMask* mLayout;
@@ -135,6 +169,8 @@ void ConnectToSource(DataConnector* io_pEnd, Port* in_pSource, const TypePath& i
 void FetchIntoData(Port* in_pSource, const TypePath& in_rSourcePath, Data* io_pTarget, Port::iterator in_position,
                    const TypePath& in_rTargetPath) {
     if (in_pSource == io_pTarget && in_rSourcePath.Overlaps(in_rTargetPath))
+        return;
+    if (LiesAtTarget(in_pSource, in_rSourcePath, io_pTarget, in_position, in_rTargetPath))
         return;
     const Type lType = TypeAtPath(*in_pSource, in_rSourcePath);
     if (lType.IsADynamicArrayPointer())
@@ -214,7 +250,24 @@ void CacheInitTimeValues(Graph& io_rGraph, PortDependencyMap& io_rLayouts) {
     }
 }
 
-void AssembleDataLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts) {
+StateOpeners FindStateOpeners(const PortDependencyMap& in_rLayouts) {
+    StateOpeners lOpeners;
+    for (const auto& [lPort, lLayout] : in_rLayouts) {
+        OperatorPort* lProducer = AsA<OperatorPort>(Mutable(lPort));
+        if (lProducer == nullptr || lProducer->GetReadLevel() != EAccessLevel_None || !IsProducer(lProducer) ||
+            lLayout.size() != 1)
+            continue;
+        const auto& [lPath, lItem] = *lLayout.begin();
+        Data* lState = AsA<Data>(lItem.mSource);
+        // What the port met there was the member datum's own value, at the root of both.
+        if (lState != nullptr && lState->IsMemberData() && !IsA<ParameterData>(lState) && lPath.IsEmpty() &&
+            IsWhole(lItem))
+            lOpeners.emplace_back(lState, lProducer);
+    }
+    return lOpeners;
+}
+
+void AssembleDataLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts, const StateOpeners& in_rOpeners) {
     std::vector<std::pair<Data*, const DataDependencyMask*>> lLater;
     for (const auto& [lPort, lLayout] : io_rLayouts) {
         Data* lData = AsA<Data>(Mutable(lPort));
@@ -251,13 +304,24 @@ void AssembleDataLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts) {
             if (MayBeWrittenInPlace(lStart) && lNoted.insert(lStart).second)
                 lStarts.push_back(lStart);
     }
+    // State that a producer opens without reading it (an initialisation) is written in place from
+    // there on, unless a producer that passes the datum's own value on starts it already.
+    for (const auto& [lState, lOpener] : in_rOpeners) {
+        if (!lOpener->empty() || !MayBeWrittenInPlace(lState))
+            continue;
+        if (lProducerOf.emplace(lState, lOpener).second && lNoted.insert(lState).second)
+            lStarts.push_back(lState);
+    }
     for (Data* lStart : lStarts) {
+        // A state's chain goes after the reads of its own value and before the writers of its
+        // final parts that the datum's layout connected; other starts have no connection yet.
+        const Port::iterator lPosition = FirstWriter(*lStart);
         const Port* lSource = lStart;
         for (auto lNext = lProducerOf.find(lSource); lNext != lProducerOf.end(); lNext = lProducerOf.find(lSource)) {
             OperatorPort* lProducer = lNext->second;
             if (!lProducer->empty())
                 break;
-            Connection::Connect(new Connection(), lProducer, lStart);
+            lStart->InsertConnector(lPosition, NewConnectionAt(lProducer, TypePath::kRootPath), TypePath::kRootPath);
             lSource = lProducer;
         }
     }
@@ -341,8 +405,9 @@ void RemoveWriteOnlyPortions(PortDependencyMap& io_rLayouts) {
 }
 
 void AssembleLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts) {
+    const StateOpeners lOpeners = FindStateOpeners(io_rLayouts);
     RemoveWriteOnlyPortions(io_rLayouts);
-    AssembleDataLayouts(io_rGraph, io_rLayouts);
+    AssembleDataLayouts(io_rGraph, io_rLayouts, lOpeners);
     AssemblePortLayouts(io_rGraph, io_rLayouts);
     ConnectPortSources(io_rGraph, io_rLayouts);
     ConnectUnconnectedPorts(io_rGraph);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "quillcompiler/core/analysis/datadependencyevaluator.h"
 #include "quillcompiler/core/graph/port.h"
@@ -12,6 +14,7 @@ namespace quill::compiler::core {
 class Data;
 class DataConnector;
 class Graph;
+class OperatorPort;
 
 // The largest number of layout entries from which an unconnected operator port may be assembled
 // by direct connections.
@@ -31,9 +34,15 @@ void AssembleLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts);
 // out, and a layout left empty leaves the map.
 void RemoveWriteOnlyPortions(PortDependencyMap& io_rLayouts);
 
+// Producers that only write, whole, a member datum (not a parameter) that still held its own value
+// where they wrote it, with that datum; in map order. Found before RemoveWriteOnlyPortions.
+using StateOpeners = std::vector<std::pair<Data*, OperatorPort*>>;
+StateOpeners FindStateOpeners(const PortDependencyMap& in_rLayouts);
+
 // Data layouts (member data first, then the caches, then the other data), then the chains of
-// producers that pass a whole value on in place, each written into the datum it starts from.
-void AssembleDataLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts);
+// producers that pass a whole value on in place, each written into the datum it starts from; a
+// chain also starts from a state opener's datum that nothing else starts from.
+void AssembleDataLayouts(Graph& io_rGraph, PortDependencyMap& io_rLayouts, const StateOpeners& in_rOpeners = {});
 // Operator ports with a layout, inputs before producers, each list from the most whole sources
 // down: an input whose one whole source is stored already reads it there, every other port gets a
 // temporary assembled from its layout. Then one output datum per producer that a layout names and
