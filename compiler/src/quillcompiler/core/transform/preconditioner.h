@@ -198,7 +198,7 @@ private:
     void ReportBindFailure(const CallGroup* in_pGroup) const;
     // The context word of the bind operators made here; nothing reads it.
     static constexpr std::uint64_t kBindContext = 0;
-    // The group's processing needs the steps for child groups, which this compiler lacks.
+    // Stops the compile at a group that needs a step this compiler does not do yet.
     [[noreturn]] void StopAtGroup(const CallGroup* in_pGroup, const char* in_pWhat) const;
 
     Graph* mRootGraph = nullptr;
