@@ -161,10 +161,6 @@ TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
     }
 }
 
-// The example compounds with a group that their parents pull under different settings: cloning
-// it is not built yet, and the compile stops there.
-const std::set<std::string> kStopsAtCloning = {"CountUp", "Main", "HalveTenTimes", "Decay"};
-
 TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
     const std::vector<ExampleItem> lItems = ExampleFunctions();
     EXPECT_GE(lItems.size(), 20u);
@@ -173,15 +169,6 @@ TEST_F(QuillcCompile, EveryCompoundAndSolverOfEveryExampleBuildsAndValidates) {
         const std::string lName = lItem.mName.substr(0, lItem.mName.find(" --kind "));
         const QuillcRun lRun = RunQuillc(Quoted(lItem.mLibrary) + " " + Quoted(lName) +
                                          lItem.mName.substr(lName.size()) + " --no-optimize");
-        if (kStopsAtCloning.count(lName) != 0) {
-            EXPECT_EQ(lRun.mExitCode, 1);
-            EXPECT_EQ(lRun.mErr.rfind("error: Internal compiler error: Call group ", 0), 0u) << lRun.mErr;
-            EXPECT_NE(lRun.mErr.find(" is pulled under different settings by its parents, which this compiler does not "
-                                     "do yet.\n"),
-                      std::string::npos)
-                << lRun.mErr;
-            continue;
-        }
         EXPECT_EQ(lRun.mExitCode, 0) << lRun.mErr;
         EXPECT_EQ(lRun.mOut.rfind("built ", 0), 0u) << lRun.mOut;
         EXPECT_NE(lRun.mOut.find(" graph(s) for " + lName + ":\n"), std::string::npos) << lRun.mOut;

@@ -1,5 +1,5 @@
 // Tests of preconditioning on the road: every example compound and the generated shapes run the
-// middle phases or stop where a shared group would need cloning, and undefined local parameters
+// middle phases, and undefined local parameters
 // are reported by quillc. After an intended change of the messages, regenerate their golden file
 // with
 //     QUILL_UPDATE_GOLDEN=1 ./build/tests/road/test_road --gtest_filter='QuillcPrecondition*'
@@ -29,14 +29,6 @@ namespace gen = quill::genlibrary;
 
 const std::filesystem::path kGoldenDirectory = std::filesystem::path(__FILE__).parent_path() / "golden";
 
-// Whether a road's messages are the one stop of a compound whose shared group would need a clone.
-bool StopsAtCloning(const std::string& in_rMessages) {
-    return in_rMessages.rfind("Internal compiler error: Call group ", 0) == 0 &&
-           in_rMessages.find(" is pulled under different settings by its parents, which this compiler does not do "
-                             "yet.") != std::string::npos &&
-           in_rMessages.find('\n') == std::string::npos;
-}
-
 OptimizationSettings Settings(bool in_bOptimize) {
     OptimizationSettings lSettings;
     lSettings.SetOptimizationEnabled(in_bOptimize);
@@ -62,22 +54,20 @@ protected:
     }
 };
 
-// Every compound of the bundled examples, with graph optimisation on and off: the road answers 0,
-// or -1 with the one message of a shared group that would need cloning.
-TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtCloning) {
+// Every compound of the bundled examples, with graph optimisation on and off: the road answers 0.
+TEST_F(PreconditionRoad, EveryExampleCompoundRunsTheRoad) {
     struct Case {
         std::filesystem::path mLibrary;
         std::vector<std::string> mRuns;
-        std::vector<std::string> mStops;
     };
     const std::vector<Case> lCases = {
         {kExamples / "items.json",
-         {"Physics/Step", "Physics/StepTwice", "Containers/NegatedBlockSum", "Containers/NegatedSampleSum"},
-         {"CountUp", "Main"}},
-        {kExamples / "format" / "builtins.json", {"Pick"}, {}},
-        {kExamples / "format" / "controller.json", {"Rig"}, {}},
-        {kExamples / "format" / "loop.json", {}, {"HalveTenTimes", "Decay"}},
-        {kExamples / "format" / "solvers.json", {"Circle"}, {}},
+         {"Physics/Step", "Physics/StepTwice", "Containers/NegatedBlockSum", "Containers/NegatedSampleSum", "CountUp",
+          "Main"}},
+        {kExamples / "format" / "builtins.json", {"Pick"}},
+        {kExamples / "format" / "controller.json", {"Rig"}},
+        {kExamples / "format" / "loop.json", {"HalveTenTimes", "Decay"}},
+        {kExamples / "format" / "solvers.json", {"Circle"}},
     };
     for (const Case& lCase : lCases) {
         TearDown();
@@ -87,22 +77,18 @@ TEST_F(PreconditionRoad, EveryExampleCompoundRunsOrStopsAtCloning) {
                 SCOPED_TRACE(lItem + (lOptimize ? " optimised" : " simplified"));
                 EXPECT_EQ(RunRoad(lItem, lOptimize), std::make_pair(0, std::string()));
             }
-            for (const std::string& lItem : lCase.mStops) {
-                SCOPED_TRACE(lItem + (lOptimize ? " optimised" : " simplified"));
-                const auto [lResult, lMessages] = RunRoad(lItem, lOptimize);
-                EXPECT_EQ(lResult, -1);
-                EXPECT_TRUE(StopsAtCloning(lMessages)) << lMessages;
-            }
         }
     }
 }
 
 // The generated shapes through the whole road: every call of the nested shape is inlined, the
-// nested Ifs become nested bound compounds, and the local-parameter evaluations bind their
-// locals.
+// nested Ifs become nested bound compounds, the local-parameter evaluations bind their locals,
+// and the loop's iterated value is computed by a clone of its shared group for the later
+// iterations.
 TEST_F(PreconditionRoad, GeneratedShapesRunTheRoad) {
     for (const gen::EShape lShape :
-         {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested, gen::EShape::NestedIf, gen::EShape::Locals}) {
+         {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested, gen::EShape::NestedIf, gen::EShape::Locals,
+          gen::EShape::Loop}) {
         const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(lShape, 1000);
         TearDown();
         LoadText(gen::WriteLibraryJson(lLibrary));
@@ -110,19 +96,6 @@ TEST_F(PreconditionRoad, GeneratedShapesRunTheRoad) {
             SCOPED_TRACE(std::string(gen::ShapeName(lShape)) + (lOptimize ? " optimised" : " simplified"));
             EXPECT_EQ(RunRoad(lLibrary.mRootItem, lOptimize), std::make_pair(0, std::string()));
         }
-    }
-}
-
-// The loop shape shares the computation of its iterated value between the first and the later
-// iterations under different settings: it stops where that group would be cloned.
-TEST_F(PreconditionRoad, TheLoopShapeStopsAtCloning) {
-    const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(gen::EShape::Loop, 100);
-    LoadText(gen::WriteLibraryJson(lLibrary));
-    for (const bool lOptimize : {true, false}) {
-        SCOPED_TRACE(lOptimize ? "optimised" : "simplified");
-        const auto [lResult, lMessages] = RunRoad(lLibrary.mRootItem, lOptimize);
-        EXPECT_EQ(lResult, -1);
-        EXPECT_TRUE(StopsAtCloning(lMessages)) << lMessages;
     }
 }
 

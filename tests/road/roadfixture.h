@@ -84,8 +84,8 @@ protected:
     }
 
     // What must hold after every phase: no connection between graphs, no operator both init-only
-    // and term-only, binding i of every call feeds parameter i of its graph, and (after
-    // optimisation) no unconnected operator port but optional reading ones left out where the
+    // and term-only, binding i of every call but a termination call feeds parameter i of its
+    // graph, and (after optimisation) no unconnected operator port but optional reading ones left out where the
     // graph was built and the compound port of a bind operator without bound graph.
     static void ExpectWellFormed(core::Graph* in_pRoot, bool in_bAllPortsConnected) {
         for (core::Graph* lGraph : GraphsOf(in_pRoot)) {
@@ -107,7 +107,9 @@ protected:
                     }
                 }
                 const auto* lBind = core::AsA<core::BindOperator>(lData);
-                if (lBind == nullptr || lBind->IsControllerFlagSet() || lBind->GetBoundGraph() == nullptr)
+                // A termination call shares its bind operator's instance and takes no bindings.
+                if (lBind == nullptr || lBind->IsControllerFlagSet() || lBind->IsTermOnly() ||
+                    lBind->GetBoundGraph() == nullptr)
                     continue;
                 const core::Graph* lBound = lBind->GetBoundGraph();
                 ASSERT_EQ(lBind->GetNbBindings(), lBound->GetParameters().size()) << frontendtest::TagOf(lBind);

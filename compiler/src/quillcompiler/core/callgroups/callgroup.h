@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ struct OperatorNameLess {
 
 using CallGroupOrderedSet = std::set<CallGroup*, CallGroupNameLess>;
 using OperatorOrderedSet = std::set<Operator*, OperatorNameLess>;
+// From each operator of a group to its copy in a clone of the group.
+using OperatorCopyMap = std::map<Operator*, Operator*, OperatorNameLess>;
 
 // The resources a group depends on and, per key, how many things inside it depend on it.
 struct ResourceDependencyCounts {
@@ -160,6 +163,13 @@ public:
     // Moves the child's operators, children and preconditions into this group and removes it.
     void MergeChildGroup(CallGroup* in_pChild, std::uint64_t in_uContext);
 
+    // A new group with copies of this group's operators, added to the graph (the map, when given,
+    // receives each operator with its copy), the same resource counts, records, preconditions,
+    // children and parents. It is unbound and its settings are empty until propagated. A group
+    // with a pull record or a parameter port is refused (InternalError): the clone would share
+    // and edit the same record.
+    CallGroup* CloneCallGroup(Graph* in_pGraph, OperatorCopyMap* out_pCopies);
+
     // Binding (callgroupbinding.cpp).
     // A fetch of the resource into the operator's port of its name, when that port is not
     // connected; the fetch joins this group. True when one was made.
@@ -184,6 +194,8 @@ private:
     ResourceVector CountedResources(const ResourceVector& in_rSorted) const;
     // The keys less the record's resources: what this group gives its parents.
     ResourceVector ResourcesForParents() const;
+    // The datum on the functor port of a bound group's root bind operator.
+    static Data* GetBoundFunctorData(const CallGroup* in_pGroup);
     // The functor resources a precondition gives this group.
     static ResourceVector PreconditionResources(const CallGroup* in_pPrecondition);
     // One group's part of RemoveResources: the resources its parents are to lose.

@@ -29,19 +29,7 @@ void CallGroupGraph::Clear() {
 CallGroup* CallGroupGraph::CreateCallGroup(const DataID& in_rName, const ResourceSet& in_rResources,
                                            const GroupSet& in_rParents, bool in_bUnshared,
                                            ResourceDependency* in_pRecord) {
-    DataID lName = in_rName;
-    do {
-        lName.SetInstanceNumber(++mInstanceCounter);
-    } while (lName == in_rName);
-
-    CallGroup* lGroup = new CallGroup(lName, this);
-    // Fresh instance numbers mostly put a new group last.
-    const auto lPosition = LowerBoundNearEnds(mAllGroups, lGroup);
-    if (lPosition != mAllGroups.end() && !mAllGroups.key_comp()(lGroup, *lPosition)) {
-        delete lGroup;
-        throw std::runtime_error("mAllGroups.insert( pGroup ).second");
-    }
-    mAllGroups.emplace_hint(lPosition, lGroup);
+    CallGroup* lGroup = NewNamedGroup(in_rName);
     lGroup->SetResourceKeys(in_rResources);
     lGroup->mResourceDependency = in_pRecord;
     lGroup->mParentGroups = in_rParents;
@@ -57,6 +45,23 @@ CallGroup* CallGroupGraph::CreateCallGroup(const DataID& in_rName, const Resourc
     }
     if (in_pRecord != nullptr)
         lGroup->mResourceRecords.Merge(MakeRecordSet(in_pRecord));
+    return lGroup;
+}
+
+CallGroup* CallGroupGraph::NewNamedGroup(const DataID& in_rName) {
+    DataID lName = in_rName;
+    do {
+        lName.SetInstanceNumber(++mInstanceCounter);
+    } while (lName == in_rName);
+
+    CallGroup* lGroup = new CallGroup(lName, this);
+    // Fresh instance numbers mostly put a new group last.
+    const auto lPosition = LowerBoundNearEnds(mAllGroups, lGroup);
+    if (lPosition != mAllGroups.end() && !mAllGroups.key_comp()(lGroup, *lPosition)) {
+        delete lGroup;
+        throw std::runtime_error("mAllGroups.insert( pGroup ).second");
+    }
+    mAllGroups.emplace_hint(lPosition, lGroup);
     return lGroup;
 }
 

@@ -15,6 +15,8 @@ class Data;
 
 // A payload mask whose items name operators: where RetargetResourceDependencies moves records to.
 using OperatorMask = MaskT<Operator*>;
+// A payload mask whose items name the call group each part belongs to.
+using CallGroupLayout = MaskT<CallGroup*>;
 
 // All call groups of one preconditioning run, the records of every pull and the pools of the
 // group and record sets. The pool of resource sets belongs to the caller and must outlive the
@@ -77,6 +79,9 @@ public:
 
 private:
     friend class CallGroup;
+
+    // An empty group named after in_rName with the next instance number, registered in the graph.
+    CallGroup* NewNamedGroup(const DataID& in_rName);
 
     ResourceSetPool* mParameterRecordSetPool;
     RecordSetPool mRecordSetPool;

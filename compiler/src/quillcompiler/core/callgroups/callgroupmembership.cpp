@@ -14,10 +14,7 @@
 
 namespace quill::compiler::core {
 
-namespace {
-
-// The datum on the functor port of a bound group's root bind operator.
-Data* GetBoundFunctorData(const CallGroup* in_pGroup) {
+Data* CallGroup::GetBoundFunctorData(const CallGroup* in_pGroup) {
     if (in_pGroup->GetRootBindOp() == nullptr)
         throw std::runtime_error("in_pPrecondition->mRootBindOp != NULL");
     Data* lData = in_pGroup->GetRootBindOp()->GetTargetFunctorPort()->GetConnectedData();
@@ -25,8 +22,6 @@ Data* GetBoundFunctorData(const CallGroup* in_pGroup) {
         throw std::runtime_error("pFunctorData != NULL");
     return lData;
 }
-
-} // namespace
 
 ResourceVector CallGroup::PreconditionResources(const CallGroup* in_pPrecondition) {
     return GetFunctorResources(GetBoundFunctorData(in_pPrecondition)->GetType().GetAsFunctor());

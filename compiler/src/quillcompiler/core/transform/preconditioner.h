@@ -5,6 +5,7 @@
 #include <functional>
 #include <iosfwd>
 #include <list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "quillcompiler/core/analysis/pulldependencyevaluator.h"
 #include "quillcompiler/core/analysis/resourcedependencyevaluator.h"
 #include "quillcompiler/core/analysis/simdcontexts.h"
+#include "quillcompiler/core/callgroups/callgroupgraph.h"
 #include "quillcompiler/core/callgroups/callgroupsettings.h"
 #include "quillcompiler/core/graph/port.h"
 #include "quillcompiler/core/values/functortype.h"
@@ -28,6 +30,7 @@ class DataConnector;
 class EvalFunctorOperator;
 class Graph;
 class Operator;
+class OperatorPort;
 
 // Inlines calls where resources or functors flow, simplifies the graphs, replaces the container
 // scope converters of the root graph by runtime calls, checks that every local parameter is
@@ -140,10 +143,23 @@ public:
     // settings restricted to the group's keys equal its own; the collected settings are theirs.
     void CollectSettings(CallGroup* in_pGroup, CallGroup* in_pParent, bool in_bSortUnique, Settings& out_rSettings,
                          std::vector<CallGroup*>& out_rOwnSide, std::vector<CallGroup*>& out_rOtherSide);
-    // Clones the group, with the data its operators touch, for the parents of the other side;
-    // the accesses of shared data are split between the two (callgroupcloning.cpp).
+    // Clones the group, with the data its operators write (what they only read stays shared), for
+    // the parents of the other side; each access of a cloned datum goes with the side its group
+    // serves, and an access that would serve both sides from one evaluation raises a
+    // CompilerError (callgroupcloning.cpp). Without the flag, graph-instance data stay shared.
     CallGroup* CloneCallGroups(CallGroup* in_pGroup, bool in_bCloneAllData, const Settings& in_rSettings,
                                const std::vector<CallGroup*>& in_rOtherSide);
+    // Gives the clone in_pClone the moved parts of the access at the position of in_pData: the
+    // whole connector when nothing is kept, else a copy cut into portion copies ("set1" kept,
+    // "set2" moved) that join the layout's groups. Any other operator accessing parts for both
+    // sides raises a CompilerError. Answers the next position of in_pData to look at.
+    Port::iterator SplitBindOperator(Data* in_pData, Port::iterator in_position, const Mask& in_rKept, Data* in_pClone,
+                                     Port::iterator in_clonePosition, const Mask& in_rMoved, Graph* in_pGraph,
+                                     const CallGroupLayout& in_rLayout);
+    // Each copy of the range (connectors of the copies' target) joins the group of the layout entry
+    // that covers the place it copies in the layout's datum ("groupit != in_rGroupLayout.end()").
+    void AssignCopiesToGroups(const Port::ConnectorRange& in_rCopies, const TypePath& in_rSourcePrefix,
+                              const TypePath& in_rTargetPrefix, const CallGroupLayout& in_rLayout);
     // The resources the root group fetches become parameters of the graph (parameterfetches.cpp).
     void CreateParameterFetches(Graph* in_pRoot, CallGroup* in_pRootGroup);
 
@@ -194,6 +210,36 @@ private:
         if (mStepObserver && mCallGroupGraph != nullptr)
             mStepObserver(in_pStep, *mCallGroupGraph);
     }
+    // The two sides of a shared group being cloned: the group with the parents it keeps, the
+    // clone with the others.
+    struct SharingSides {
+        enum class ESide : unsigned { Neither = 0, Own = 1, Other = 2, Both = 3 };
+        // The group itself, its clone, or one of their parents; else Neither.
+        ESide Direct(const CallGroup* in_pGroup) const;
+        // Direct, else the union of the sides that the group's parents serve.
+        ESide Of(const CallGroup* in_pGroup);
+        // The parent that computes the value of the argument port, or null.
+        CallGroup* ParameterGroupOf(const OperatorPort* in_pPort) const;
+
+        CallGroupGraph* mGroups = nullptr;
+        CallGroup* mGroup = nullptr;
+        CallGroup* mClone = nullptr;
+        CallGroupOrderedSet mOwn;
+        CallGroupOrderedSet mOther;
+        std::map<CallGroup*, ESide, CallGroupNameLess> mSides;
+        // Looked up only: the order of the keys decides nothing.
+        std::map<const OperatorPort*, CallGroup*> mParameterGroups;
+    };
+    // The parts of the datum that the connector accesses, each with the group it is accessed for:
+    // the accessing operator's, or a child's that pulls that part through the port.
+    CallGroupLayout AccessLayout(const DataConnector* in_pConnector, const SharingSides& in_rSides) const;
+    // The access at the position writes the datum for both sides: portion copies ("set2") in
+    // the cloned group copy what it wrote into the clone. Answers the position after the access.
+    Port::iterator ShareWrite(Data* in_pData, Port::iterator in_position, Data* in_pClone, CallGroup* in_pClonedGroup,
+                              Graph* in_pGraph);
+    // The CompilerError of a shared group that cannot be cloned soundly.
+    [[noreturn]] void StopSharing(const CallGroup* in_pGroup, const Data* in_pData, const char* in_pWhy) const;
+
     // Reports why the bind-graph builder refused to bind the group.
     void ReportBindFailure(const CallGroup* in_pGroup) const;
     // The context word of the bind operators made here; nothing reads it.
@@ -213,6 +259,8 @@ private:
     CancelProbe mCancelProbe;
     StepObserver mStepObserver;
     std::uint32_t mCancelReads = 0;
+    // The group CloneCallGroups works on, named by its errors.
+    const CallGroup* mCloningGroup = nullptr;
 };
 
 } // namespace quill::compiler::core
