@@ -1,15 +1,17 @@
-// Cost per node of preconditioning the graphs of a generated library: chain, fan-out and nested
-// compounds of 1k, 10k and 100k nodes (2k and 5k show where the working set leaves the caches),
-// nested Ifs and local-parameter evaluations of 1k and 10k. Each iteration builds and validates
-// the item's graphs (not timed), pushes them out of the caches, then times preconditioning alone;
-// the time and the peak
-// of heap bytes that preconditioning adds, per node, should stay flat. A chain of compounds that each call the one
-// below twice is refused by the inlining bound; the time to the refusal is shown too.
+// Cost per node of preconditioning the graphs of a generated library: chain, fan-out, nested
+// compounds and a loop of 1k, 10k and 100k nodes (2k and 5k show where the working set leaves the
+// caches), nested Ifs and evaluations that bind local parameters of 1k and 10k. Each iteration
+// builds and validates the item's graphs (not timed), pushes them out of the caches, then times
+// preconditioning alone; the time and the peak of heap bytes that preconditioning adds, per node,
+// should stay flat. A shape that preconditioning refuses is reported as skipped with the reason.
+// A chain of compounds that each call the one below twice is refused by the inlining bound; the
+// time to the refusal is shown too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -47,14 +49,23 @@ void BM_Precondition(benchmark::State& io_rState) {
         const std::size_t lBase = gLiveBytes;
         gPeakBytes = lBase;
         const auto lStart = std::chrono::steady_clock::now();
-        const std::int32_t lResult = quill::compiler::core::PreconditionGraph(
-            lBuilt.GetRoot(), lPlatform, lSettings, &lBuilt.GetFrontEnd(), &lCancel, &lBuilt.GetReporter());
+        std::string lFailure;
+        try {
+            const std::int32_t lResult = quill::compiler::core::PreconditionGraph(
+                lBuilt.GetRoot(), lPlatform, lSettings, &lBuilt.GetFrontEnd(), &lCancel, &lBuilt.GetReporter());
+            if (lResult != 0)
+                lFailure = "preconditioning answered " + std::to_string(lResult);
+        } catch (const std::exception& lError) {
+            lFailure = lError.what();
+        }
         const double lElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
         io_rState.SetIterationTime(lElapsed);
         lSeconds += lElapsed;
         lPeak = std::max(lPeak, gPeakBytes - lBase);
-        if (lResult != 0)
-            throw std::runtime_error("preconditioning answered " + std::to_string(lResult));
+        if (!lFailure.empty()) {
+            io_rState.SkipWithError(lFailure.c_str());
+            return;
+        }
     }
     const double lCount = static_cast<double>(lLibrary.mNodeCount);
     io_rState.SetLabel(std::string(gen::ShapeName(lShape)));
@@ -64,7 +75,7 @@ void BM_Precondition(benchmark::State& io_rState) {
 }
 
 void Sizes(benchmark::internal::Benchmark* io_pBenchmark) {
-    for (const gen::EShape lShape : {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested})
+    for (const gen::EShape lShape : {gen::EShape::Chain, gen::EShape::Fan, gen::EShape::Nested, gen::EShape::Loop})
         for (const std::int64_t lNodes : {1000, 2000, 5000, 10000, 100000})
             io_pBenchmark->Args({static_cast<std::int64_t>(lShape), lNodes});
     // Nested Ifs and local-parameter evaluations nest their call groups as deep as the graph is

@@ -406,10 +406,15 @@ TEST_F(QuillcCompile, DotFilesAreSafelyNamedAndAcceptedByGraphviz) {
         EXPECT_EQ(lDot.mOutcome, quill::cpptools::ChildResult::Outcome::Exited) << lName << ": " << lDot.mSpawnError;
         EXPECT_EQ(lDot.mExitCode, 0) << lName << ": " << lDot.mErrorOutput;
     }
-    // Both runs wrote their graph as file 0: the folder item's name is sanitised, not a path.
-    EXPECT_TRUE(std::filesystem::exists(lDirectory / "0_Compounds_Physics_Step_.dot"));
-    EXPECT_TRUE(std::filesystem::exists(lDirectory / "0_Solvers_Math_AddFloat_.dot"));
-    EXPECT_EQ(lFiles, 2u);
+    // Both runs wrote their graph as file 0, and the call groups after each call-group step: the
+    // folder item's name is sanitised, not a path.
+    for (const char* lStem : {"Compounds_Physics_Step_", "Solvers_Math_AddFloat_"}) {
+        EXPECT_TRUE(std::filesystem::exists(lDirectory / ("0_" + std::string(lStem) + ".dot"))) << lStem;
+        for (const char* lStep : {"build", "prune", "process", "fetches"})
+            EXPECT_TRUE(std::filesystem::exists(lDirectory / ("callgroup_" + std::string(lStem) + "_" + lStep + ".dot")))
+                << lStem << " " << lStep;
+    }
+    EXPECT_EQ(lFiles, 10u);
     std::filesystem::remove_all(lDirectory);
 }
 

@@ -1,8 +1,11 @@
-// Preconditioning of the generated shapes: the flat and nested ones precondition, a chain of
-// compounds that double at every level is refused before anything is inlined.
+// Preconditioning of the generated shapes: the flat and nested ones precondition, nested Ifs and
+// evaluations of locals nest their call groups, a chain of compounds that double at every level is
+// refused before anything is inlined.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "genlibrary.h"
 #include "quill/datamodel/libraryloader.h"
 #include "quillcompiler/compilecontext.h"
+#include "quillcompiler/core/callgroups/callgroupgraph.h"
 #include "quillcompiler/core/graph/bindoperator.h"
 #include "quillcompiler/core/graph/callsolveroperator.h"
 #include "quillcompiler/core/graph/graph.h"
@@ -42,8 +46,10 @@ struct Outcome {
     std::vector<std::string> mMessages;
 };
 
-// Builds, validates and preconditions the root item of the generated library.
-Outcome Precondition(gen::EShape in_shape, std::size_t in_nodes, std::size_t in_perLevel = gen::kNodesPerNestedLevel) {
+// Builds, validates and preconditions the root item of the generated library; the observer is
+// told of each step of the call-group phase.
+Outcome Precondition(gen::EShape in_shape, std::size_t in_nodes, std::size_t in_perLevel = gen::kNodesPerNestedLevel,
+                     const core::Preconditioner::StepObserver& in_rObserver = {}) {
     const gen::GeneratedLibrary lLibrary = gen::GenerateLibrary(in_shape, in_nodes, in_perLevel);
     const dm::LibraryResult lLoaded = dm::LoadItemLibraryText(gen::WriteLibraryJson(lLibrary));
     EXPECT_TRUE(lLoaded) << lLoaded.mError.ToString();
@@ -64,9 +70,11 @@ Outcome Precondition(gen::EShape in_shape, std::size_t in_nodes, std::size_t in_
     if (lRoot && core::ValidateRecursivelyAllDataInitialized(lRoot.Get(), &lFrontEnd, &lReporter) == 0) {
         bool lCancel = false;
         try {
-            lOutcome.mResult = core::PreconditionGraph(lRoot.Get(), quill::compiler::TargetPlatform(),
-                                                       quill::compiler::OptimizationSettings(), &lFrontEnd, &lCancel,
-                                                       &lReporter);
+            core::Preconditioner lPreconditioner(quill::compiler::TargetPlatform(),
+                                                 quill::compiler::OptimizationSettings(), &lFrontEnd, &lCancel,
+                                                 &lReporter);
+            lPreconditioner.SetStepObserver(in_rObserver);
+            lOutcome.mResult = std::min(lPreconditioner.Run(lRoot.Get()), 0);
         } catch (const quill::compiler::CompilerError& lError) {
             lOutcome.mCompilerError = lError.GetMessage() + " near " + lFrontEnd.DisplayNameForMessage(lError.GetDataID());
         }
@@ -111,6 +119,52 @@ TEST(PreconditionShapes, DeepNestingPreconditions) {
     EXPECT_EQ(lOutcome.mResult, 0);
     EXPECT_EQ(lOutcome.mCompilerError, "");
     EXPECT_EQ(lOutcome.mBindOperators, 0u);
+}
+
+// The levels of the group tree as built: a group's level is one more than its parent's.
+std::size_t GroupTreeLevels(const core::CallGroupGraph& in_rGroups) {
+    std::size_t lLevels = 0;
+    std::vector<std::pair<const core::CallGroup*, std::size_t>> lStack;
+    for (const core::CallGroup* lRoot : in_rGroups.GetRootGroups())
+        lStack.emplace_back(lRoot, 1);
+    while (!lStack.empty()) {
+        const auto [lGroup, lLevel] = lStack.back();
+        lStack.pop_back();
+        lLevels = std::max(lLevels, lLevel);
+        for (const core::CallGroup* lChild : lGroup->GetChildrenGroups())
+            lStack.emplace_back(lChild, lLevel + 1);
+    }
+    return lLevels;
+}
+
+// Each If is pulled by the else branch of the one above, each evaluation binds its local to the
+// one before: the groups nest one level per If or evaluation, under the root group. The branches
+// of the Ifs become bound compounds; each functor of the locals is evaluated once, so it is folded
+// into its evaluation and the local forwarded.
+TEST(PreconditionShapes, IfsAndLocalsNestTheirGroups) {
+    const struct {
+        gen::EShape mShape;
+        std::size_t mNodes;
+        std::size_t mLevels;
+        bool mBound;
+    } kCases[] = {
+        {gen::EShape::NestedIf, 2, 2, true}, {gen::EShape::NestedIf, 20, 11, true}, {gen::EShape::NestedIf, 21, 11, true},
+        {gen::EShape::Locals, 3, 2, false},  {gen::EShape::Locals, 30, 11, false},  {gen::EShape::Locals, 32, 11, false},
+    };
+    for (const auto& lCase : kCases) {
+        SCOPED_TRACE(std::string(gen::ShapeName(lCase.mShape)) + " " + std::to_string(lCase.mNodes));
+        std::size_t lLevels = 0;
+        const Outcome lOutcome = Precondition(lCase.mShape, lCase.mNodes, gen::kNodesPerNestedLevel,
+                                              [&](const char* in_pStep, const core::CallGroupGraph& in_rGroups) {
+                                                  if (std::string(in_pStep) == "build")
+                                                      lLevels = GroupTreeLevels(in_rGroups);
+                                              });
+        EXPECT_EQ(lLevels, lCase.mLevels);
+        EXPECT_EQ(lOutcome.mResult, 0);
+        EXPECT_EQ(lOutcome.mCompilerError, "");
+        EXPECT_TRUE(lOutcome.mMessages.empty()) << lOutcome.mMessages.front();
+        EXPECT_EQ(lOutcome.mBindOperators != 0, lCase.mBound);
+    }
 }
 
 // 25 levels that each call the level below twice would inline 2^24 steps: the sizes are counted

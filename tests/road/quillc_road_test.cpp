@@ -103,7 +103,8 @@ TEST_F(QuillcRoad, CycleStopsTheCompile) {
     std::filesystem::remove(lLibrary);
 }
 
-// The Graphviz files written after the phases are the same for two runs.
+// The Graphviz files written after the phases, and those of the call groups, are the same for
+// two runs.
 TEST_F(QuillcRoad, GraphvizAfterThePhases) {
     std::string lTexts[2];
     for (std::string& lText : lTexts) {
@@ -113,7 +114,8 @@ TEST_F(QuillcRoad, GraphvizAfterThePhases) {
             RunQuillc(Quoted(kItems) + " Physics/StepTwice --dot " + Quoted(lDirectory) + " --dot-after-phases");
         ASSERT_EQ(lRun.mExitCode, 0) << lRun.mErr;
         for (const char* lFile : {"0_Compounds_Physics_StepTwice__Nodes__first__id_3___.dot",
-                                  "1_Compounds_Physics_StepTwice_.dot"}) {
+                                  "1_Compounds_Physics_StepTwice_.dot", "callgroup_Compounds_Physics_StepTwice__build.dot",
+                                  "callgroup_Compounds_Physics_StepTwice__fetches.dot"}) {
             ASSERT_TRUE(std::filesystem::exists(lDirectory / lFile)) << lFile;
             lText += ReadFile(lDirectory / lFile);
         }

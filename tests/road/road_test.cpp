@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "quillcompiler/core/callgroups/callgroupgraph.h"
 #include "quillcompiler/core/graph/graphdotwriter.h"
 #include "quillcompiler/core/transform/compoundcycle.h"
 #include "quillcompiler/core/transform/graphoptimizer.h"
@@ -187,7 +190,20 @@ TEST_F(RoadTest, ValidationFailureIsTheRoadsAnswer) {
     EXPECT_EQ(mReporter.Errors()[0].rfind("Disconnected input for port <> node ", 0), 0u);
 }
 
-class RoadGolden : public RoadTest {};
+class RoadGolden : public RoadTest {
+protected:
+    // Compares the text with the golden file, or rewrites the file when QUILL_UPDATE_GOLDEN is 1.
+    static void ExpectGolden(const std::string& in_rFile, const std::string& in_rText) {
+        const std::filesystem::path lGolden = kGoldenDirectory / in_rFile;
+        const char* lUpdate = std::getenv("QUILL_UPDATE_GOLDEN");
+        if (lUpdate != nullptr && std::string(lUpdate) == "1") {
+            std::filesystem::create_directories(kGoldenDirectory);
+            std::ofstream(lGolden, std::ios::binary) << in_rText;
+        }
+        EXPECT_EQ(in_rText, ReadFile(lGolden))
+            << in_rFile << ": regenerate with QUILL_UPDATE_GOLDEN=1 if the change is intended";
+    }
+};
 
 // The Graphviz text after the road, the same for two builds of the same item in other memory.
 TEST_F(RoadGolden, GraphsAfterTheRoad) {
@@ -213,14 +229,47 @@ TEST_F(RoadGolden, GraphsAfterTheRoad) {
             Reload();
         }
         EXPECT_EQ(lTexts[0], lTexts[1]);
-        const std::filesystem::path lGolden = kGoldenDirectory / lCase.mFile;
-        const char* lUpdate = std::getenv("QUILL_UPDATE_GOLDEN");
-        if (lUpdate != nullptr && std::string(lUpdate) == "1") {
-            std::filesystem::create_directories(kGoldenDirectory);
-            std::ofstream(lGolden, std::ios::binary) << lTexts[0];
-        }
-        EXPECT_EQ(lTexts[0], ReadFile(lGolden)) << "regenerate with QUILL_UPDATE_GOLDEN=1 if the change is intended";
+        ExpectGolden(lCase.mFile, lTexts[0]);
     }
+}
+
+// Main with graph optimisation: its graphs after preconditioning, followed by the call groups as
+// the call-group phase left them, and its graphs after optimisation; the same for two builds.
+TEST_F(RoadGolden, MainAfterPreconditioningAndOptimisation) {
+    std::string lTexts[2][2];
+    for (auto& lText : lTexts) {
+        core::Graph* lRoot = Build("Main").Get();
+        ASSERT_NE(lRoot, nullptr);
+        core::MiddlePhases lPhases = core::GetMiddlePhases();
+        lPhases.mPrecondition = [&](core::Graph* in_pRoot, const TargetPlatform& in_rPlatform,
+                                    const OptimizationSettings& in_rSettings, quill::compiler::IFrontEnd* in_pFrontEnd,
+                                    bool* in_pCancel, quill::compiler::ErrorReporter* in_pReporter) {
+            core::Preconditioner lPreconditioner(in_rPlatform, in_rSettings, in_pFrontEnd, in_pCancel, in_pReporter);
+            std::ostringstream lGroups;
+            lPreconditioner.SetStepObserver([&](const char* in_pStep, const core::CallGroupGraph&) {
+                if (std::string(in_pStep) == "fetches")
+                    lPreconditioner.DumpCallGroupsDot(lGroups, in_pRoot, nullptr, nullptr, true);
+            });
+            const std::int32_t lResult = lPreconditioner.Run(in_pRoot);
+            lText[0] = Dump(in_pRoot) + lGroups.str();
+            return std::min(lResult, 0);
+        };
+        const std::int32_t lResult = core::RunMiddlePhases(
+            lRoot, TargetPlatform(), Settings(true), mFrontEnd.get(), &mReporter, nullptr,
+            [&](const core::Graph&) { lText[1] = Dump(lRoot); }, lPhases);
+        // Main shares a group under different settings; until such groups are cloned the road
+        // stops there, and there is nothing to pin yet.
+        if (lResult == -1 && mReporter.Errors().size() == 1 &&
+            mReporter.Errors()[0].find("is pulled under different settings by its parents, which this compiler does "
+                                       "not do yet.") != std::string::npos)
+            GTEST_SKIP() << mReporter.Errors()[0];
+        ASSERT_EQ(lResult, 0) << ::testing::PrintToString(mReporter.mMessages);
+        Reload();
+    }
+    EXPECT_EQ(lTexts[0][0], lTexts[1][0]);
+    EXPECT_EQ(lTexts[0][1], lTexts[1][1]);
+    ExpectGolden("main_preconditioned.dot", lTexts[0][0]);
+    ExpectGolden("main_optimised.dot", lTexts[0][1]);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -21,7 +22,9 @@
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/graphdotwriter.h"
 #include "quillcompiler/core/graph/operator.h"
+#include "quillcompiler/core/callgroups/callgroupgraph.h"
 #include "quillcompiler/core/transform/middlephases.h"
+#include "quillcompiler/core/transform/preconditioner.h"
 #include "quillcompiler/dmfrontend/memorymodelfrontend.h"
 #include "quillcompiler/errorreporter.h"
 #include "quillcompiler/exceptions.h"
@@ -37,7 +40,6 @@ using quill::compiler::ErrorReporter;
 namespace {
 
 constexpr std::uint32_t kLastPlatformCode = 21;
-constexpr std::size_t kMaxFileStemLength = 64;
 
 // The kinds of item quillc looks a name up in, by the names of the library format.
 struct ItemKind {
@@ -131,20 +133,27 @@ DataCounts CountContents(const core::Graph& in_rGraph) {
     return lCounts;
 }
 
-// One file per graph, named "<index>_<sanitised display name>.dot". False after a reported
-// failure.
-bool WriteDotFiles(const std::string& in_rDirectory, const std::vector<core::HGraph>& in_rGraphs,
-                   const fe::MemoryModelFrontEnd& in_rFrontEnd) {
+// False after a reported failure.
+bool CreateDotDirectory(const std::string& in_rDirectory) {
     std::error_code lError;
     std::filesystem::create_directories(in_rDirectory, lError);
     if (lError) {
         Fail(kExitUsage, "cannot create " + in_rDirectory + ": " + lError.message());
         return false;
     }
+    return true;
+}
+
+// One file per graph, named "<index>_<sanitised display name>.dot". False after a reported
+// failure.
+bool WriteDotFiles(const std::string& in_rDirectory, const std::vector<core::HGraph>& in_rGraphs,
+                   const fe::MemoryModelFrontEnd& in_rFrontEnd) {
+    if (!CreateDotDirectory(in_rDirectory))
+        return false;
     for (std::size_t lIndex = 0; lIndex < in_rGraphs.size(); ++lIndex) {
         const std::string lName = in_rFrontEnd.DisplayNameForMessage(in_rGraphs[lIndex]->GetName());
         const std::filesystem::path lPath =
-            std::filesystem::path(in_rDirectory) / (std::to_string(lIndex) + "_" + SanitizeFileStem(lName) + ".dot");
+            std::filesystem::path(in_rDirectory) / (std::to_string(lIndex) + "_" + core::GraphDotWriter::SafeFileStem(lName) + ".dot");
         bool lWritten = false;
         {
             core::GraphDotWriter lWriter(lPath.string(), in_rFrontEnd);
@@ -216,6 +225,30 @@ int RunMiddlePhasesOn(const CompileRequest& in_rRequest, const core::HGraph& in_
         };
     const quill::compiler::TargetPlatform lPlatform(Qlw::PlatformDescription{PlatformCode(in_rRequest.mPlatform)},
                                                     LanguageOf(in_rRequest));
+    // With --dot, preconditioning also writes the call groups of the root graph after each step
+    // of its call-group phase (build, prune, process, fetches), "callgroup_<name>_<step>.dot".
+    core::MiddlePhases lPhases = core::GetMiddlePhases();
+    std::string lFailedDump;
+    if (!in_rRequest.mDotDirectory.empty()) {
+        if (!CreateDotDirectory(in_rRequest.mDotDirectory))
+            return kExitUsage;
+        lPhases.mPrecondition = [&](core::Graph* in_pRoot, const quill::compiler::TargetPlatform& in_rPlatform,
+                                    const quill::compiler::OptimizationSettings& in_rSettings,
+                                    quill::compiler::IFrontEnd* in_pFrontEnd, bool* in_pCancel,
+                                    ErrorReporter* in_pReporter) {
+            core::Preconditioner lPreconditioner(in_rPlatform, in_rSettings, in_pFrontEnd, in_pCancel, in_pReporter);
+            lPreconditioner.SetStepObserver([&](const char* in_pStep, const core::CallGroupGraph&) {
+                // Not after every pass of a group's processing: that would write the graph once per pass.
+                if (std::string_view(in_pStep) == "pass" || !lFailedDump.empty())
+                    return;
+                if (!lPreconditioner.DumpCallGroupsDot(in_rRequest.mDotDirectory, in_pRoot, nullptr, nullptr, false,
+                                                       in_pStep))
+                    lFailedDump = in_pStep;
+            });
+            const std::int32_t lResult = lPreconditioner.Run(in_pRoot);
+            return lResult < 0 ? lResult : 0;
+        };
+    }
     std::int32_t lResult = -1;
     // The phases' own errors, reported as the compiler's entry point reports them.
     const auto lReport = [&](const char* in_pKind, const std::string& in_rMessage, const core::DataID& in_rNear) {
@@ -224,12 +257,16 @@ int RunMiddlePhasesOn(const CompileRequest& in_rRequest, const core::HGraph& in_
                                 (in_rNear.IsValid() ? " near " + io_rFrontEnd.DisplayNameForMessage(in_rNear) : ""));
     };
     try {
-        lResult = core::RunMiddlePhases(in_root.Get(), lPlatform, lSettings, &io_rFrontEnd, &io_rReporter, nullptr, lDump);
+        lResult = core::RunMiddlePhases(in_root.Get(), lPlatform, lSettings, &io_rFrontEnd, &io_rReporter, nullptr, lDump,
+                                        lPhases);
     } catch (const quill::compiler::CompilerError& lError) {
         lReport("Compiler error: ", lError.GetMessage(), lError.GetDataID());
     } catch (const quill::compiler::InternalError& lError) {
         lReport("Internal compiler error: ", lError.GetMessage(), lError.GetDataID());
     }
+    if (!lFailedDump.empty())
+        return Fail(kExitUsage, "cannot write the call groups after the " + lFailedDump + " step into " +
+                                    in_rRequest.mDotDirectory);
     if (!lDotWritten)
         return kExitUsage;
     return lResult != 0 || io_rReporter.HadError() ? kExitFailed : 0;
@@ -305,18 +342,6 @@ std::vector<std::string> PlatformNames() {
     for (std::uint32_t lCode = 1; lCode <= kLastPlatformCode; ++lCode)
         lNames.emplace_back(quill::compiler::GetPlatformName(lCode));
     return lNames;
-}
-
-std::string SanitizeFileStem(const std::string& in_rText) {
-    std::string lStem;
-    for (const char lChar : in_rText) {
-        if (lStem.size() == kMaxFileStemLength)
-            break;
-        const bool lKept = (lChar >= 'A' && lChar <= 'Z') || (lChar >= 'a' && lChar <= 'z') ||
-                           (lChar >= '0' && lChar <= '9') || lChar == '_' || lChar == '-';
-        lStem += lKept ? lChar : '_';
-    }
-    return lStem.empty() ? "graph" : lStem;
 }
 
 int RunCompile(const CompileRequest& in_rRequest) {

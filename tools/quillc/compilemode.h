@@ -1,4 +1,4 @@
-// The command line's compile mode: request, exit codes, accepted values, safe file stems.
+// The command line's compile mode: request, exit codes and accepted values.
 #pragma once
 
 #include <string>
@@ -38,9 +38,5 @@ std::vector<std::string> PlatformNames();
 // Builds the graphs of one library item and runs the middle phases of a compile on them; returns
 // the process exit code. The output path is checked before anything is built.
 int RunCompile(const CompileRequest& in_rRequest);
-
-// A file-name stem made of [A-Za-z0-9_-] only: every other character becomes "_", and the result
-// is cut to a fixed length, so that no user text can form a path.
-std::string SanitizeFileStem(const std::string& in_rText);
 
 } // namespace quillc

@@ -74,7 +74,10 @@ void AddCompileOptions(CLI::App& io_rApp, CommandLine& io_rLine) {
         io_rApp.add_option("-o", lRequest.mOutputPath, "The output file; its folder is checked before the compile")
             ->type_name("OUT"));
     io_rLine.mCompileOptions.push_back(
-        io_rApp.add_option("--dot", lRequest.mDotDirectory, "Write one Graphviz file per built graph into DIR")
+        io_rApp
+            .add_option("--dot", lRequest.mDotDirectory,
+                        "Write one Graphviz file per built graph, and the call groups after each call-group step, "
+                        "into DIR")
             ->type_name("DIR"));
     io_rLine.mCompileOptions.push_back(io_rApp.add_flag(
         "--no-optimize", io_rLine.mNoOptimize, "Simplify the graphs instead of optimising them (graph optimisation off)"));

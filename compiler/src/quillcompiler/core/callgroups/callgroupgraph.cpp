@@ -132,6 +132,10 @@ CallGroup* CallGroupGraph::GetGroupOfOperator(const Operator* in_pOperator) cons
     return lEntry != mCallGroupMap.end() ? lEntry->second : nullptr;
 }
 
+CallGroup* CallGroupGraph::GetCallGroup(const OperatorPort* in_pPort) const {
+    return in_pPort != nullptr ? GetGroupOfOperator(in_pPort->GetOperator()) : nullptr;
+}
+
 CallGroup* CallGroupGraph::FindParameterGroup(const OperatorPort* in_pPort) const {
     const CallGroup* lGroup = GetGroupOfOperator(in_pPort->GetOperator());
     if (lGroup == nullptr)

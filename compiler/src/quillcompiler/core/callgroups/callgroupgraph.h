@@ -60,6 +60,8 @@ public:
     void ForgetOperator(Operator* in_pOperator);
 
     CallGroup* GetGroupOfOperator(const Operator* in_pOperator) const;
+    // The group that evaluates what the port reads or writes: its operator's group, or null.
+    CallGroup* GetCallGroup(const OperatorPort* in_pPort) const;
     // The child of the port's operator's group whose parameter port is this port, or null.
     CallGroup* FindParameterGroup(const OperatorPort* in_pPort) const;
     // The parts of the port's datum that the port's pulls read.

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kNameSeparator = "|";
 constexpr std::size_t kLongPortName = 21;
 constexpr std::size_t kPortNameTail = 20;
+constexpr std::size_t kMaxFileStemLength = 64;
 
 // A 32-bit integer mixing hash (six shift-and-add rounds): spreads neighbouring ids over colours.
 std::uint32_t HashColor(std::uint32_t a) {
@@ -78,9 +79,12 @@ GraphDotWriter::GraphDotWriter(std::ostream& io_rStream, const IFrontEnd& in_rFr
 GraphDotWriter::GraphDotWriter(const std::string& in_rPath, const IFrontEnd& in_rFrontEnd)
     : mFile(in_rPath, std::ios::out | std::ios::trunc), mOut(mFile), mFrontEnd(in_rFrontEnd) {}
 
-GraphDotWriter::~GraphDotWriter() {
+GraphDotWriter::~GraphDotWriter() { EndDigraph(); }
+
+void GraphDotWriter::EndDigraph() {
     if (mBegun)
         mOut << "}\n\n";
+    mBegun = false;
 }
 
 std::string GraphDotWriter::MakeNodeIdText(std::uint64_t in_uNumber) {
@@ -140,6 +144,18 @@ std::string GraphDotWriter::ColorText(std::uint64_t in_uColor) {
         return std::string("color=\"#") + lDigits + "\"";
     }
     }
+}
+
+std::string GraphDotWriter::SafeFileStem(const std::string& in_rText) {
+    std::string lStem;
+    for (const char lChar : in_rText) {
+        if (lStem.size() == kMaxFileStemLength)
+            break;
+        const bool lKept = (lChar >= 'A' && lChar <= 'Z') || (lChar >= 'a' && lChar <= 'z') ||
+                           (lChar >= '0' && lChar <= '9') || lChar == '_' || lChar == '-';
+        lStem += lKept ? lChar : '_';
+    }
+    return lStem.empty() ? "graph" : lStem;
 }
 
 bool GraphDotWriter::Write(const Graph& in_rGraph, const std::string& in_rTitle, bool in_bColors) {
@@ -374,11 +390,11 @@ void GraphDotWriter::WriteLegend(const Graph& in_rGraph, const std::string& in_r
     mOut << QuoteText(in_rTitle.substr(lStart)) << "\";\n";
 }
 
-void GraphDotWriter::WriteNodeId(const DataID& in_rName) {
+const std::string& GraphDotWriter::NodeId(const DataID& in_rName) {
     auto lEntry = mNodeIds.find(in_rName);
     if (lEntry == mNodeIds.end())
         lEntry = mNodeIds.emplace(in_rName, MakeNodeIdText(mNodeIds.size())).first;
-    mOut << lEntry->second;
+    return lEntry->second;
 }
 
 void GraphDotWriter::WriteColor(std::uint64_t in_uColor) { mOut << ColorText(mColors ? in_uColor : 0); }

@@ -42,6 +42,12 @@ public:
     // digraph header on the first call), the legend and returns true. The title goes under the
     // legend, one line per line of it. Colours are read from the objects only with in_bColors.
     bool Write(const Graph& in_rGraph, const std::string& in_rTitle, bool in_bColors);
+    // Closes the digraph when one was begun, so that other text can follow; a later Write begins
+    // a new one. The node ids given so far stay.
+    void EndDigraph();
+
+    // The id of the DataID, giving the next one to a DataID met for the first time.
+    const std::string& NodeId(const DataID& in_rName);
 
     // The id of base-26 number in_uNumber: letters "A" to "Z", least significant first.
     static std::string MakeNodeIdText(std::uint64_t in_uNumber);
@@ -51,6 +57,9 @@ public:
     // The colour attribute of a colour index, the option on: "color=black" for 0, red, green and
     // blue for 1 to 3, otherwise a colour from a hash of the index.
     static std::string ColorText(std::uint64_t in_uColor);
+    // A file-name stem made of [A-Za-z0-9_-] only: every other character becomes "_", and the
+    // result is cut to 64 characters ("graph" when empty), so that no text can form a path.
+    static std::string SafeFileStem(const std::string& in_rText);
 
 private:
     void WriteCluster(const Graph& in_rGraph);
@@ -62,8 +71,7 @@ private:
     void WriteCopyEdges(const CopyOperator& in_rCopy);
     void WriteLegend(const Graph& in_rGraph, const std::string& in_rTitle);
 
-    // Writes the id of the DataID, giving the next one to a DataID met for the first time.
-    void WriteNodeId(const DataID& in_rName);
+    void WriteNodeId(const DataID& in_rName) { mOut << NodeId(in_rName); }
     void WriteColor(std::uint64_t in_uColor);
 
     std::string EscapedName(const DataID& in_rName) const;

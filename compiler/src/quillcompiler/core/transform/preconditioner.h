@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <list>
 #include <map>
 #include <string>
@@ -163,10 +164,25 @@ public:
     // The resources the root group fetches become parameters of the graph (parameterfetches.cpp).
     void CreateParameterFetches(Graph* in_pRoot, CallGroup* in_pRootGroup);
 
+    // Graphviz text of the current call groups, for debugging (callgroupdump.cpp); nothing in a
+    // compile calls it. Unless skipped, the graph is written first, coloured by the group of each
+    // operator, in a digraph of its own; then one node per group with its operators, resource
+    // counts, settings, preconditions, pull record and parameter port, an edge to each child and
+    // a dotted one to each group whose bind operator gives a precondition. The two groups given
+    // (null for none) are highlighted. A failed stream is left as it is.
+    void DumpCallGroupsDot(std::ostream& io_rOut, Graph* in_pGraph, const CallGroup* in_pFirstHighlight,
+                           const CallGroup* in_pSecondHighlight, bool in_bSkipGraph);
+    // The same text into "callgroup_<graph's display name>[_<tag>].dot" in the folder, the name
+    // and the tag made safe for a file name; false when the file cannot be written.
+    bool DumpCallGroupsDot(const std::string& in_rDirectory, Graph* in_pGraph, const CallGroup* in_pFirstHighlight,
+                           const CallGroup* in_pSecondHighlight, bool in_bSkipGraph, const std::string& in_rTag = {});
+
     Graph* GetRootGraph() const { return mRootGraph; }
     // Run sets it; a step called on its own needs it set first.
     void SetRootGraph(Graph* in_pRoot) { mRootGraph = in_pRoot; }
     CallGroupGraph* GetCallGroupGraph() const { return mCallGroupGraph; }
+    // Run sets it while its call groups live; a dump of groups made elsewhere needs it set first.
+    void SetCallGroupGraph(CallGroupGraph* in_pGroups) { mCallGroupGraph = in_pGroups; }
     IFrontEnd* GetFrontEnd() const { return mFrontEnd; }
 
 private:
