@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <sstream>
 #include <string>
@@ -233,10 +235,12 @@ TEST_F(RoadGolden, GraphsAfterTheRoad) {
     }
 }
 
-// Main with graph optimisation: its graphs after preconditioning, followed by the call groups as
-// the call-group phase left them, and its graphs after optimisation; the same for two builds.
+// Main with graph optimisation: its graphs after preconditioning, its root graph coloured by call
+// group with the groups as the call-group phase left them, and its graphs after optimisation; the
+// same for two builds.
 TEST_F(RoadGolden, MainAfterPreconditioningAndOptimisation) {
-    std::string lTexts[2][2];
+    const char* const kFiles[] = {"main_preconditioned.dot", "main_callgroups.dot", "main_optimised.dot"};
+    std::string lTexts[2][3];
     for (auto& lText : lTexts) {
         core::Graph* lRoot = Build("Main").Get();
         ASSERT_NE(lRoot, nullptr);
@@ -248,28 +252,25 @@ TEST_F(RoadGolden, MainAfterPreconditioningAndOptimisation) {
             std::ostringstream lGroups;
             lPreconditioner.SetStepObserver([&](const char* in_pStep, const core::CallGroupGraph&) {
                 if (std::string(in_pStep) == "fetches")
-                    lPreconditioner.DumpCallGroupsDot(lGroups, in_pRoot, nullptr, nullptr, true);
+                    lPreconditioner.DumpCallGroupsDot(lGroups, in_pRoot, nullptr, nullptr, false);
             });
             const std::int32_t lResult = lPreconditioner.Run(in_pRoot);
-            lText[0] = Dump(in_pRoot) + lGroups.str();
+            lText[0] = Dump(in_pRoot);
+            lText[1] = lGroups.str();
             return std::min(lResult, 0);
         };
         const std::int32_t lResult = core::RunMiddlePhases(
             lRoot, TargetPlatform(), Settings(true), mFrontEnd.get(), &mReporter, nullptr,
-            [&](const core::Graph&) { lText[1] = Dump(lRoot); }, lPhases);
-        // Main shares a group under different settings; until such groups are cloned the road
-        // stops there, and there is nothing to pin yet.
-        if (lResult == -1 && mReporter.Errors().size() == 1 &&
-            mReporter.Errors()[0].find("is pulled under different settings by its parents, which this compiler does "
-                                       "not do yet.") != std::string::npos)
-            GTEST_SKIP() << mReporter.Errors()[0];
+            [&](const core::Graph&) { lText[2] = Dump(lRoot); }, lPhases);
         ASSERT_EQ(lResult, 0) << ::testing::PrintToString(mReporter.mMessages);
         Reload();
     }
-    EXPECT_EQ(lTexts[0][0], lTexts[1][0]);
-    EXPECT_EQ(lTexts[0][1], lTexts[1][1]);
-    ExpectGolden("main_preconditioned.dot", lTexts[0][0]);
-    ExpectGolden("main_optimised.dot", lTexts[0][1]);
+    for (std::size_t lIndex = 0; lIndex < std::size(kFiles); ++lIndex) {
+        SCOPED_TRACE(kFiles[lIndex]);
+        EXPECT_FALSE(lTexts[0][lIndex].empty());
+        EXPECT_EQ(lTexts[0][lIndex], lTexts[1][lIndex]);
+        ExpectGolden(kFiles[lIndex], lTexts[0][lIndex]);
+    }
 }
 
 } // namespace

@@ -214,25 +214,58 @@ TEST_F(CallGroupDump, EdgesToChildrenAndPreconditionGroups) {
 }
 
 // Operators and their connections take their group's number; data take the number that all
-// their connections share, else 0; what no group evaluates is 0.
+// their connections share, else 0; what no group evaluates is 0. The marks are put back after
+// the dump.
 TEST_F(CallGroupDump, GraphIsColouredByGroup) {
     BuildGroups();
     Operator* lLoose = MakeOperator("loose", {In("l", "Float")});
     Connection* lLooseConnection = link(lLoose, "l", mShared);
     lLoose->mColor = 9;
-    Dump(false);
-    EXPECT_EQ(mCalc->mColor, NumberOf(mRoot));
-    EXPECT_EQ(mUse->mColor, NumberOf(mPull));
-    EXPECT_EQ(mAConnection->mColor, NumberOf(mRoot));
-    EXPECT_EQ(mUConnection->mColor, NumberOf(mPull));
-    EXPECT_EQ(lLoose->mColor, 0u);
-    EXPECT_EQ(lLooseConnection->mColor, 0u);
-    EXPECT_EQ(mMixed->mColor, 0u) << "read by one group, written by another";
-    EXPECT_EQ(mFunctorB->mColor, 0u);
+    lLooseConnection->mColor = 9;
+    ASSERT_EQ(NumberOf(mRoot), 1u);
+    ASSERT_EQ(NumberOf(mPull), 2u);
+    const std::string lText = Dump(false);
+    EXPECT_EQ(lLoose->mColor, 9u);
+    EXPECT_EQ(lLooseConnection->mColor, 9u);
+    EXPECT_EQ(mCalc->mColor, 0u);
+    EXPECT_EQ(mAConnection->mColor, 0u);
+    const struct {
+        const char* mTag;
+        std::string mColor;
+        std::string mEdgeColor; // of the edges written with the operator, "" for a datum
+    } kCases[] = {
+        {"calc", "color=red", "[color=red]"},
+        {"use", "color=green", "[color=green]"},
+        {"loose", "color=black", "[color=black]"},
+        {"mixed", "color=black", ""}, // read by one group, written by another
+        {"shared", "color=black", ""}, // touched by the loose operator too
+        {"out", "color=green", ""},
+    };
+    for (const auto& lCase : kCases) {
+        SCOPED_TRACE(lCase.mTag);
+        const std::string lStart = "Start [g]__[" + std::string(lCase.mTag) + "] */";
+        const std::string lEnd = "End [g]__[" + std::string(lCase.mTag) + "] */";
+        const std::size_t lFrom = lText.find(lStart);
+        ASSERT_NE(lFrom, std::string::npos);
+        const std::string lBlock = lText.substr(lFrom, lText.find(lEnd, lFrom) - lFrom);
+        EXPECT_NE(lBlock.find("\n" + lCase.mColor + "\n"), std::string::npos) << lBlock;
+        if (!lCase.mEdgeColor.empty()) {
+            EXPECT_NE(lBlock.find(" -> "), std::string::npos);
+            std::istringstream lLines(lBlock);
+            for (std::string lLine; std::getline(lLines, lLine);) {
+                if (lLine.find(" -> ") != std::string::npos) {
+                    EXPECT_NE(lLine.find(lCase.mEdgeColor), std::string::npos) << lLine;
+                }
+            }
+        }
+    }
 
     lLoose->DisconnectAll();
-    Dump(false);
-    EXPECT_EQ(mShared->mColor, NumberOf(mRoot)) << "only the root group's operators touch it";
+    const std::string lAgain = Dump(false);
+    const std::size_t lShared = lAgain.find("Start [g]__[shared] */");
+    EXPECT_NE(lAgain.substr(lShared, lAgain.find("End [g]__[shared] */") - lShared).find("\ncolor=red\n"),
+              std::string::npos)
+        << "only the root group's operators touch it";
 }
 
 // Without a current group graph only the graph and an empty block are written.

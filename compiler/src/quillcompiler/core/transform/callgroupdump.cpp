@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "quillcompiler/core/callgroups/callgroupgraph.h"
@@ -70,6 +71,8 @@ public:
         }
     }
 
+    // Gives every operator, connection and datum of the graphs its colour; RestoreColors puts
+    // the marks back, so that a dump never changes what later phases read.
     void ColorGraph(Graph* in_pRoot) {
         std::vector<Data*> lData;
         for (Graph* lGraph : GraphsWithin(in_pRoot)) {
@@ -81,11 +84,15 @@ public:
                         lData.push_back(lEntry.second);
                     continue;
                 }
+                mDataColors.emplace_back(lOperator, lOperator->mColor);
                 lOperator->mColor = mGroups != nullptr ? NumberOf(mGroups->GetGroupOfOperator(lOperator)) : 0;
                 for (const OperatorPort* lPort : lOperator->GetPorts()) {
                     const std::uint64_t lColor = lOperator->mColor != 0 ? NumberOf(mGroups->GetCallGroup(lPort)) : 0;
-                    for (const Connector* lConnector : *lPort)
-                        lConnector->GetConnection()->mColor = lColor;
+                    for (const Connector* lConnector : *lPort) {
+                        Connection* lConnection = lConnector->GetConnection();
+                        mConnectionColors.emplace_back(lConnection, lConnection->mColor);
+                        lConnection->mColor = lColor;
+                    }
                 }
             }
         }
@@ -102,8 +109,18 @@ public:
                 lColor = lConnectionColor;
                 lFirst = false;
             }
+            mDataColors.emplace_back(lDatum, lDatum->mColor);
             lDatum->mColor = lColor;
         }
+    }
+
+    void RestoreColors() {
+        for (const auto& [lDatum, lColor] : mDataColors)
+            lDatum->mColor = lColor;
+        for (const auto& [lConnection, lColor] : mConnectionColors)
+            lConnection->mColor = lColor;
+        mDataColors.clear();
+        mConnectionColors.clear();
     }
 
     void WriteGraph(const Graph& in_rGraph) {
@@ -264,6 +281,8 @@ private:
     // Looked up, never walked.
     std::unordered_map<const CallGroup*, std::uint64_t> mNumbers;
     std::unordered_map<const Operator*, const CallGroup*> mGroupOfRootBind;
+    std::vector<std::pair<Data*, std::uint64_t>> mDataColors;
+    std::vector<std::pair<Connection*, std::uint64_t>> mConnectionColors;
 };
 
 } // namespace
@@ -275,10 +294,10 @@ void Preconditioner::DumpCallGroupsDot(std::ostream& io_rOut, Graph* in_pGraph, 
     const TagNames lTagNames;
     const IFrontEnd& lNames = mFrontEnd != nullptr ? *mFrontEnd : static_cast<const IFrontEnd&>(lTagNames);
     CallGroupDotText lText(io_rOut, mCallGroupGraph, lNames);
-    if (in_pGraph != nullptr) {
+    if (in_pGraph != nullptr && !in_bSkipGraph) {
         lText.ColorGraph(in_pGraph);
-        if (!in_bSkipGraph)
-            lText.WriteGraph(*in_pGraph);
+        lText.WriteGraph(*in_pGraph);
+        lText.RestoreColors();
     }
     lText.WriteGroups(in_pFirstHighlight, in_pSecondHighlight);
 }

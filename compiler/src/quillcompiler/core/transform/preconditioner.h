@@ -169,7 +169,8 @@ public:
     // operator, in a digraph of its own; then one node per group with its operators, resource
     // counts, settings, preconditions, pull record and parameter port, an edge to each child and
     // a dotted one to each group whose bind operator gives a precondition. The two groups given
-    // (null for none) are highlighted. A failed stream is left as it is.
+    // (null for none) are highlighted. The colour marks of the graph are put back afterwards. A
+    // failed stream is left as it is.
     void DumpCallGroupsDot(std::ostream& io_rOut, Graph* in_pGraph, const CallGroup* in_pFirstHighlight,
                            const CallGroup* in_pSecondHighlight, bool in_bSkipGraph);
     // The same text into "callgroup_<graph's display name>[_<tag>].dot" in the folder, the name
