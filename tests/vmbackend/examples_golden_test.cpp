@@ -64,6 +64,7 @@ const ExampleItem kItems[] = {
     {"format/solvers.json", "Smooth"},
     {"format/solvers.json", "Sum"},
     {"format/solvers.json", "Circle"},
+    {"format/controller.json", "Rig"},
 };
 
 class KeepingReporter : public qc::ErrorReporter {
