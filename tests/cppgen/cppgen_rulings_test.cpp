@@ -174,6 +174,14 @@ TEST_F(CppGenRulings, WhatCannotBeCorrectCppIsACompilerErrorNamingTheOperator) {
              lBind->SetCallFlag(true);
          },
          "compiler: A bind that is called at once leaves a parameter open; C++ code has no value for it. @bind"},
+        {"controller",
+         [&](core::Graph* in_pRoot) {
+             auto* lBind = new core::BindOperator(Id("controller"), T("Fn"), in_pRoot);
+             lBind->SetControllerFlag(true);
+             Link(lBind->GetPorts()[0], Member(in_pRoot, "instance", "Job"));
+             Link(lBind->GetPorts()[1], Datum(in_pRoot, "f", "Fn"));
+         },
+         "compiler: Controllers cannot be compiled to C++. @controller"},
     };
     for (const Case& lCase : kCases) {
         SCOPED_TRACE(lCase.mName);

@@ -178,6 +178,26 @@ TEST_F(LayoutAssemblingTest, PartialSources) {
     EXPECT_EQ(Fetches(), 2u);
 }
 
+// A controller bind's "compound" port reads the part of the controller's instance it names where
+// it lies: the bind writes its binding table there and the solve takes the whole instance, so a
+// temporary of the port's type filled by a fetch would be neither the instance nor of its size.
+TEST_F(LayoutAssemblingTest, ControllerBindReadsItsInstanceInPlace) {
+    core::Data* lInstance = MakeData("instance", "Vec2");
+    lInstance->SetMemberData(true);
+    Producer("make", "Vec2", lInstance);
+    auto* lBind = new core::BindOperator(Id("controller"), T("Fn"), G());
+    lBind->SetControllerFlag(true);
+    link(lBind, "compound", lInstance, "x");
+    link(lBind, "functor", Output("functor", "Fn"));
+    Optimize();
+    const core::DataConnector* lRead = lBind->GetGraphPort()->GetFirstDataConnector();
+    ASSERT_NE(lRead, nullptr);
+    EXPECT_EQ(lRead->GetData(), lInstance);
+    EXPECT_EQ(lRead->GetPath().ToString(), lInstance->GetType().ParsePath("x").ToString());
+    EXPECT_EQ(Find(G(), "controllercompound__temp__"), nullptr);
+    EXPECT_EQ(Fetches(), 0u);
+}
+
 // A chain of ten thousand producers that each change a value in place writes into one datum,
 // assembled without a call stack in proportion to the chain: once ending in an output, once
 // starting at the input with nothing reading its end.

@@ -52,6 +52,7 @@ const ExampleItem kItems[] = {
     {"items.json", "Containers/SumSamples"},
     {"items.json", "Containers/SumBlock"},
     {"items.json", "Containers/NegatedBlockSum"},
+    {"items.json", "Containers/NegatedSampleSum"},
     {"format/builtins.json", "GetSpeed"},
     {"format/loop.json", "AddInt"},
     {"format/loop.json", "LessInt"},
@@ -63,6 +64,7 @@ const ExampleItem kItems[] = {
     {"format/solvers.json", "Smooth"},
     {"format/solvers.json", "Sum"},
     {"format/solvers.json", "Circle"},
+    {"format/controller.json", "Rig"},
 };
 
 class KeepingReporter : public qc::ErrorReporter {

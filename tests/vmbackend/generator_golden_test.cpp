@@ -263,6 +263,54 @@ TEST_F(GeneratedPrograms, TheVerifierFindsWhatIsBroken) {
     EXPECT_NE(lProblems()[0].find("unlinked function reference"), std::string::npos) << lProblems()[0];
 }
 
+// A bind table may list its bound values in any order after the code address (the post-bytecode
+// optimiser moves a merged value into its group's first slot); a register bound twice, or a code
+// address after another value, is a fault.
+TEST_F(GeneratedPrograms, TheVerifierTakesBoundValuesInAnyOrderAfterTheCode) {
+    const auto lCompiled = Compile(Calls(), 2, false);
+    ASSERT_EQ(lCompiled->mResult, 0);
+    backend::DataStorage& rOutput = lCompiled->mOutput;
+    std::uint8_t* lProgram = rOutput.GetBuffer(rOutput.GetHeaderSize() + vmverify::kContainerHeaderSize);
+    const auto lWord = [&](std::uint32_t in_index) { return LoadU32(lProgram + 4 * in_index); };
+    const std::uint32_t lCodeStart = lWord(programformat::kCodeStart);
+    const std::uint32_t lNamesEnd = programformat::kHeaderSize + lWord(programformat::kSizeAfterHeader);
+    const auto lProblems = [&] {
+        StoreU32(lProgram + 4 * programformat::kCodeChecksum,
+                 backend::Crc32(backend::Crc32Table, lProgram + lCodeStart, lNamesEnd - lCodeStart));
+        return vmverify::VerifyVMProgram(rOutput, lCompiled->mDatabase);
+    };
+    ASSERT_EQ(lProblems(), std::vector<std::string>{});
+    // The first bind of EVALUATE: code, d, s and one binding.
+    const std::uint32_t lEvaluate = Address(lWord(programformat::kEvaluateAddress)).GetOffset();
+    CInstructionTable lTable(lProgram + lEvaluate, lWord(programformat::kEvaluateSize), false);
+    std::uint8_t* lBind = nullptr;
+    for (const CInstructionTable::Instruction rInstruction : lTable)
+        if (lBind == nullptr && rInstruction.GetOpcode() == ToU32(VMOpcode::Bind))
+            lBind = lProgram + lEvaluate + rInstruction.mPosition;
+    ASSERT_NE(lBind, nullptr);
+    ASSERT_EQ(GetBindCounts(lBind).mValues, 4u);
+    const auto lKind = [&](std::size_t i) { return GetField(lBind, FieldId::BoundValueKind, i); };
+    const auto lSwap = [&](std::size_t i, std::size_t j) {
+        const std::int64_t lKindI = lKind(i);
+        const Address lValueI = GetAddressField(lBind, FieldId::BoundValue, i);
+        SetField(lBind, FieldId::BoundValueKind, lKind(j), i);
+        SetAddressField(lBind, FieldId::BoundValue, GetAddressField(lBind, FieldId::BoundValue, j), i);
+        SetField(lBind, FieldId::BoundValueKind, lKindI, j);
+        SetAddressField(lBind, FieldId::BoundValue, lValueI, j);
+    };
+    ASSERT_EQ(lKind(0), 0);
+    lSwap(1, 3);
+    EXPECT_EQ(lProblems(), std::vector<std::string>{}) << "the binding before d and s";
+    const std::int64_t lSecond = lKind(2);
+    SetField(lBind, FieldId::BoundValueKind, lKind(1), 2);
+    ASSERT_EQ(lProblems().size(), 1u);
+    EXPECT_NE(lProblems()[0].find("twice"), std::string::npos) << lProblems()[0];
+    SetField(lBind, FieldId::BoundValueKind, lSecond, 2);
+    lSwap(0, 1);
+    ASSERT_EQ(lProblems().size(), 1u);
+    EXPECT_NE(lProblems()[0].find("not the first"), std::string::npos) << lProblems()[0];
+}
+
 TEST_F(GeneratedPrograms, TheSameGraphsGiveTheSameBytes) {
     for (const Shape& rShape : kShapes) {
         const auto lFirst = Compile(Build(rShape));

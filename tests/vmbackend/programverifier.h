@@ -287,8 +287,10 @@ private:
         else if (in_bRoot && mRegisterSizes.count(lAddress.GetRegister()) != 0)
             lSpace = mRegisterSizes[lAddress.GetRegister()];
         // A plain address must point at a byte of its register; a data request covers its size, and
-        // one of no bytes (a SIMD container instance, which takes no storage) covers nothing.
-        const std::uint64_t lExtent = in_rOperand.IsDataReq() ? lSize : std::max<std::uint64_t>(lSize, 1);
+        // one of no bytes (a SIMD container instance, which takes no storage) covers nothing. A bound
+        // value is the base the callee reads its register through, so it may be that of such a datum.
+        const bool lBase = in_rOperand.GetLocation().mField == FieldId::BoundValue;
+        const std::uint64_t lExtent = in_rOperand.IsDataReq() || lBase ? lSize : std::max<std::uint64_t>(lSize, 1);
         if (lSpace && lOffset + lExtent > *lSpace)
             Problem(in_rWhere, lField, ": ", quillvm::FormatRegisterKind(lAddress.GetRegister()), "+", lOffset, " of ",
                     lSize, " bytes outside its register of ", *lSpace);
@@ -303,15 +305,18 @@ private:
         const std::int64_t lPreconditions = GetField(lRecord, FieldId::BindPreconditionCount);
         if (lFirstFree < Address::EParamBase || lFirstFree > 255)
             Problem(in_rWhere, ": first free parameter register ", lFirstFree);
-        std::int64_t lPreviousKind = -1;
+        // Each register receives one value, the code address comes first; the order of the others is
+        // free (the post-bytecode optimiser moves a merged value into its group's first slot).
+        std::set<std::int64_t> lKinds;
         for (std::uint32_t i = 0; i < lCounts.mValues; ++i) {
             const std::int64_t lKind = GetField(lRecord, FieldId::BoundValueKind, i);
             const bool lBlock = lKind == 0 || lKind == 3 || lKind == 4 || lKind == 5;
             if (!lBlock && (lKind < Address::EParamBase || lKind >= lFirstFree))
                 Problem(in_rWhere, ": bound value kind ", lKind, " outside the bound registers");
-            if (lKind <= lPreviousKind)
-                Problem(in_rWhere, ": bound value kinds out of order at ", i);
-            lPreviousKind = lKind;
+            if (!lKinds.insert(lKind).second)
+                Problem(in_rWhere, ": bound value kind ", lKind, " twice");
+            if (lKind == 0 && i != 0)
+                Problem(in_rWhere, ": code address as bound value ", i, ", not the first");
         }
         for (std::uint32_t j = 0; j < lCounts.mPreconditions; ++j) {
             if (GetField(lRecord, FieldId::PreconditionId, j) >= std::max<std::int64_t>(lPreconditions, 1))

@@ -72,6 +72,9 @@ std::string CppGenerator::BuildFunctorCall(const CVariableEntry& in_rFunctor, co
 bool CppGenerator::EmitBind(core::BindOperator* in_pOperator) {
     const core::DataID& rName = in_pOperator->GetName();
     const auto& rPorts = in_pOperator->GetPorts();
+    // The C++ runtime has no controllers: a user's item with one is refused, not an internal fault.
+    if (in_pOperator->IsControllerFlagSet())
+        throw CompilerError("Controllers cannot be compiled to C++.", rName);
     core::Graph* lBound = in_pOperator->GetBoundGraph();
     Function* lCalled = nullptr;
     if (lBound != nullptr) {

@@ -80,6 +80,14 @@ bool IsLeftOut(const OperatorPort* in_pPort) {
     return in_pPort->IsOptional() && in_pPort->GetReadLevel() != EAccessLevel_None;
 }
 
+// The "compound" port of a controller bind names the controller's instance: the bind writes its
+// binding table there and the controller's solve reads the whole instance, so a copy would cut
+// both off from the instance (and it is not of the port's type).
+bool ReadsInPlace(const OperatorPort* in_pPort) {
+    const auto* lBind = AsA<BindOperator>(in_pPort->GetOperator());
+    return lBind != nullptr && lBind->IsControllerFlagSet() && lBind->GetGraphPort() == in_pPort;
+}
+
 // The first connector of the datum whose port writes it; end() when there is none.
 Port::iterator FirstWriter(Data& io_rData) {
     for (auto lConnector = io_rData.begin(); lConnector != io_rData.end(); ++lConnector) {
@@ -136,6 +144,10 @@ void AssemblePort(Graph& io_rGraph, const PortDependencyMap& in_rLayouts, const 
     const bool lInput = !IsProducer(lPort);
     if (lLayout.size() == 1 && lLayout.begin()->first.IsEmpty()) {
         Port* lSource = lLayout.begin()->second.mSource;
+        if (lSource != nullptr && ReadsInPlace(lPort) && (IsA<Data>(lSource) || lSource->size() == 1)) {
+            ReadFromSource(lPort, TypePath::kRootPath, lSource, lLayout.begin()->second.mSourcePath);
+            return;
+        }
         // Only an input reads the source in place: a producer would overwrite it for its other
         // readers, so it works on a temporary filled from the source.
         if (lInput && lSource != nullptr && in_rCandidate.mWholeSources == 1 &&
