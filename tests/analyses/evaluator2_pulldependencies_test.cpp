@@ -150,6 +150,18 @@ TEST_F(PullDependenciesTest, CallGroups) {
              Plain("mk2", {InputOf("b", "Float")}, lValue);
              Plain("r3", {lValue}, OutputOf("o3", "Float"));
          }, "g_root_1<>[mk1,r1,r2,r3] r3in0_2<g_root_1>[mk2] roots: g_root_1 split:"},
+        {"state written after its read is pulled for the next evaluation", [this] {
+             core::Data* lState = Value("s", T("Float"));
+             lState->SetMemberData(true);
+             Plain("first", {InputOf("a", "Float")}, lState)->SetInitOnly(true);
+             core::Data* lNext = Value("n", T("Float"));
+             Plain("step", {lState}, lNext);
+             Plain("out", {lNext}, OutputOf("o", "Float"));
+             Plain("keep", {lNext}, lState);
+             core::Data* lUnread = Value("u", T("Float"));
+             lUnread->SetMemberData(true);
+             Plain("dead", {lNext}, lUnread);
+         }, "g_root_1<>[first,step,out,keep] roots: g_root_1 split:"},
     };
     for (const PullCase& lCase : lCases) {
         SCOPED_TRACE(lCase.mName);

@@ -81,6 +81,28 @@ TEST_F(CppGenRulings, BindsBecomeLambdasWithoutALeadingCommaForNoBindings) {
     EXPECT_EQ(cppbackendtest::CheckSyntax(Compilable(lProgram), "binds", false), "");
 }
 
+// A called bind in the termination terminates the bound graph's instance: no lambda and no
+// version state, which the termination does not have.
+TEST_F(CppGenRulings, ATerminationBindTerminatesTheBoundInstance) {
+    core::Graph* lLeaf = NewGraph("leaf");
+    Call(lLeaf, "work", "Work", {Out("r", Datum(lLeaf, "r", "Float"))});
+    Call(lLeaf, "finish", "Finish", {In("s", Member(lLeaf, "s", "Float"))})->SetTermOnly(true);
+    core::Graph* lRoot = NewGraph("root");
+    core::BindOperator* lTerm = Bind(lRoot, "term", lLeaf);
+    lTerm->SetCallFlag(true);
+    lTerm->SetTermOnly(true);
+    const std::string lProgram = GenerateCpp(lRoot);
+    const std::size_t lRootClass = lProgram.find("class root\n");
+    ASSERT_NE(lRootClass, std::string::npos) << lProgram;
+    const std::size_t lTermBody = lProgram.find("void Term()", lRootClass);
+    const std::size_t lEvaluate = lProgram.find("void Evaluate", lRootClass);
+    const std::size_t lCall = lProgram.find("m_leaf_9.Term();", lRootClass);
+    EXPECT_LT(lTermBody, lCall) << lProgram;
+    EXPECT_LT(lCall, lEvaluate) << lProgram;
+    EXPECT_EQ(lProgram.find("LambdaVoidWrapper"), std::string::npos) << lProgram;
+    EXPECT_EQ(cppbackendtest::CheckSyntax(Compilable(lProgram), "termbind", true), "");
+}
+
 // Solver calls are built from their parts: flags, object, result and execute ports.
 TEST_F(CppGenRulings, SolverCallsAreBuiltFromTheirParts) {
     struct Case {

@@ -120,13 +120,15 @@ std::vector<AgreementCase> ExampleCases() {
     lAdd("CountUp", "CountUp", false, kLoopParameters, {lLoopRound(0, 1.0f, 6.0f), lLoopRound(7, -2.0f, -0.5f)});
 
     // The main item: the first particle stepped twice when fast, else passed on (the others are
-    // not written); the gain read from the blackboard (1 without an entry) becomes the speed,
-    // is written back, and the loop from iteration 0 adds 5 to it.
+    // not written); the gain read from the blackboard (1 without an entry) becomes the speed and
+    // is written back. The loop from iteration 0 adds 5 to its value: the gain on the first
+    // evaluation, then, through the loop feedback, the count of the evaluation before.
     const std::vector<Parameter> kMainParameters = {{"in_particles", "Particles", 64}, {"in_fast", "bool", 1},
                                                     {"in_board", "Blackboard", 8},     {"out_particles", "Particles", 64},
                                                     {"out_speed", "float", 4},         {"out_count", "float", 4},
                                                     {"out_board", "Blackboard", 8}};
-    const auto lMainRound = [](const Particle& in_rFirst, bool in_bFast, float in_gain, std::uint32_t in_steps) {
+    const auto lMainRound = [](const Particle& in_rFirst, bool in_bFast, float in_gain, float in_count,
+                               std::uint32_t in_steps) {
         const Particles lIn{in_rFirst, kSecond, kFirst, kSecond};
         const Particles lOut{in_bFast ? Integrated(Integrated(in_rFirst, kStepDt, in_steps), kStepDt, in_steps)
                                       : in_rFirst,
@@ -134,10 +136,11 @@ std::vector<AgreementCase> ExampleCases() {
         return Round{{Value("in_particles", "Particles", lIn), Value("in_fast", "bool", in_bFast)},
                      {Value("Gain", "float", in_gain)},
                      {Value("out_particles", "Particles", lOut), Value("out_speed", "float", in_gain),
-                      Value("out_count", "float", in_gain + 5.0f)},
+                      Value("out_count", "float", in_count)},
                      {Value("Gain", "float", in_gain)}};
     };
-    lAdd("Main", "Main", false, kMainParameters, {lMainRound(kFirst, true, 2.0f, 1), lMainRound(kSecond, true, -1.5f, 2)},
+    lAdd("Main", "Main", false, kMainParameters,
+         {lMainRound(kFirst, true, 2.0f, 2.0f + 5.0f, 1), lMainRound(kSecond, true, -1.5f, 2.0f + 5.0f + 5.0f, 2)},
          {"init", "init", "term 2", "term 2"});
 
     // The samples of the library format that share the example's solvers.
@@ -162,9 +165,11 @@ std::vector<AgreementCase> ExampleCases() {
     // Halving from iteration i until the counter reaches 10: 10 - i halvings (at least one).
     lAdd("HalveTenTimes", "HalveTenTimes", false, kLoopParameters,
          {lLoopRound(0, 3.0f, 3.0f / 1024.0f), lLoopRound(8, 1.0f, 0.25f)});
+    // The start value feeds the first evaluation only; the loop feedback then starts each loop
+    // from the last evaluation's result, so the second start value is not read.
     lAdd("Decay", "Decay", false, {{"in_start", "float", 4}, {"out_value", "float", 4}},
          {{{Value("in_start", "float", 5.0f)}, {}, {Value("out_value", "float", 5.0f / 1024.0f)}, {}},
-          {{Value("in_start", "float", -2048.0f)}, {}, {Value("out_value", "float", -2.0f)}, {}}});
+          {{Value("in_start", "float", -2048.0f)}, {}, {Value("out_value", "float", 5.0f / 1024.0f / 1024.0f)}, {}}});
     lLibrary = std::string(QUILL_EXAMPLES_DIR) + "/format/solvers.json";
     lAdd("Blend", "Blend", true, {{"in_in", "BlendInput", 20}, {"out_out", "Vec2", 8}},
          {{{Value("in_in", "BlendInput", BlendInput{{1.0f, 2.0f}, {3.0f, -2.0f}, 0.25f})}, {},

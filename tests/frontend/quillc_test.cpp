@@ -161,6 +161,17 @@ TEST_F(QuillcCompile, TheCppTargetCompilesTheItemOrReportsWhyNot) {
     }
 }
 
+// The call-group processing binds the main item's conditional physics step as a compound of its
+// own; the main item's termination terminates that compound's instance, which C++ code can do.
+TEST_F(QuillcCompile, TheTerminationOfABoundCompoundCompilesToCpp) {
+    const QuillcRun lRun = RunQuillc(Quoted(kItemsExample) + " Main --target cpp -o " + Quoted(TemporaryPath("out")));
+    ASSERT_EQ(lRun.mExitCode, 0) << lRun.mErr;
+    const QuillcRun lSource = RunQuillc("--disassemble " + Quoted(TemporaryPath("out")));
+    EXPECT_EQ(lSource.mExitCode, 0) << lSource.mErr;
+    EXPECT_NE(lSource.mOut.find(".Term();"), std::string::npos) << lSource.mOut;
+    std::filesystem::remove(TemporaryPath("out"));
+}
+
 // The library's relative include paths are folders under the library file's folder, wherever
 // quillc runs: the LLVM IR target finds the compound's header there.
 TEST_F(QuillcCompile, RelativeIncludePathsOfTheLibraryResolveAgainstItsFolder) {

@@ -149,8 +149,11 @@ void WhileSolver(const TState& in_rInitial, TCondition& in_rCondition, TNext& in
     for (std::size_t lIteration = 0;; ++lIteration) {
         if (lIteration == kMaxLoopIterations)
             throw std::runtime_error("a loop ran past the stand-in runtime's iteration limit");
-        const bool lAgain = in_rCondition(lCurrent, rState, VersionNumber(), true, false);
-        const TState lNext = in_rNext(lCurrent, rState, VersionNumber(), true, false);
+        // The functors report the version of what they computed; the loop has no use for it.
+        VersionNumber lConditionVersion;
+        VersionNumber lNextVersion;
+        const bool lAgain = in_rCondition(lCurrent, rState, lConditionVersion, true, false);
+        const TState lNext = in_rNext(lCurrent, rState, lNextVersion, true, false);
         lCurrent = lNext;
         if (!lAgain)
             break;
@@ -168,7 +171,9 @@ void QuillSerializeExecute_Solve(TSteps& in_rSteps, bool& out_rDone) {
     quill::runtime::VersionState lNoState;
     quill::runtime::VersionState& rState =
         quill::runtime::LocalVersionState() != nullptr ? *quill::runtime::LocalVersionState() : lNoState;
-    for (auto& rStep : in_rSteps)
-        rStep(rState, quill::runtime::VersionNumber(), false);
+    for (auto& rStep : in_rSteps) {
+        quill::runtime::VersionNumber lVersion;
+        rStep(rState, lVersion, false);
+    }
     out_rDone = true;
 }

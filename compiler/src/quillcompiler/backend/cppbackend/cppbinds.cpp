@@ -36,6 +36,20 @@ core::OperatorPort* FindPortNamed(core::BindOperator* in_pBind, const std::strin
 
 } // namespace
 
+// The member instance of the bound graph's class, one per callee class.
+CVariableEntry* CppGenerator::CallObjectOf(const Function& in_rCalled, CompoundClass& io_rClass) {
+    CompoundClass& rCallee = *in_rCalled.GetOwner();
+    CVariableEntry* lCallObject = mVariableManager.Find(rCallee.GetName(), &io_rClass);
+    if (lCallObject == nullptr) {
+        lCallObject = mVariableManager.AddEntry(
+            std::make_unique<CGeneratedVariableEntry>(mMapper, ClassIdentifier(rCallee), rCallee.GetName(),
+                                                      ERegisterKind_Static, false, false, ""),
+            &io_rClass);
+        io_rClass.AddMember(VariableDeclarationInstruction(*lCallObject, ""));
+    }
+    return lCallObject;
+}
+
 std::string CppGenerator::BuildFunctorCall(const CVariableEntry& in_rFunctor, const core::FunctorType& in_rType,
                                            core::BindOperator* in_pBind, const LambdaNames* in_pLambda) {
     std::string lText = in_rFunctor.GetName() + "(";
@@ -96,6 +110,12 @@ bool CppGenerator::EmitBind(core::BindOperator* in_pOperator) {
 
     Function& rFunction = CurrentFunction();
     CompoundClass& rClass = CurrentClass();
+    // Terminating a bound graph is a plain call of its instance's Term: no version state, no
+    // arguments and nothing to remember.
+    if (State().mCurrentFuncType == FUNCTION_TYPE_TERM && in_pOperator->IsCallFlagSet() && lCalled != nullptr) {
+        AppendInstruction(rName + "_eval", CppInstruction(CallObjectOf(*lCalled, rClass)->GetName() + ".Term();"));
+        return true;
+    }
     // The binding table.
     CVariableEntry* lTable = nullptr;
     if (!in_pOperator->IsGeneratorFlagSet()) {
@@ -111,19 +131,7 @@ bool CppGenerator::EmitBind(core::BindOperator* in_pOperator) {
             &rClass);
         rClass.AddMember(VariableDeclarationInstruction(*lTable, ""));
     }
-    // The member instance of the bound graph's class, one per callee class.
-    CVariableEntry* lCallObject = nullptr;
-    if (lCalled != nullptr) {
-        CompoundClass& rCallee = *lCalled->GetOwner();
-        lCallObject = mVariableManager.Find(rCallee.GetName(), &rClass);
-        if (lCallObject == nullptr) {
-            lCallObject = mVariableManager.AddEntry(
-                std::make_unique<CGeneratedVariableEntry>(mMapper, ClassIdentifier(rCallee), rCallee.GetName(),
-                                                          ERegisterKind_Static, false, false, ""),
-                &rClass);
-            rClass.AddMember(VariableDeclarationInstruction(*lCallObject, ""));
-        }
-    }
+    CVariableEntry* lCallObject = lCalled != nullptr ? CallObjectOf(*lCalled, rClass) : nullptr;
 
     // Header: parameters, version pair, dirty flags, force flag and the wrapper type.
     const core::DataConnector* lFunctorEnd = rPorts[1]->GetFirstDataConnector();

@@ -123,6 +123,8 @@ private:
     void ReserveSpellings(core::Graph* in_pRoot);
     // The identifier of a class.
     const std::string& ClassIdentifier(const CompoundClass& in_rClass);
+    // The member of the class that holds the instance of the called function's class.
+    CVariableEntry* CallObjectOf(const Function& in_rCalled, CompoundClass& io_rClass);
 
     // The call of a functor variable with arguments from the bind's ports; inside a lambda the
     // lambda's own version state and force flag are passed.

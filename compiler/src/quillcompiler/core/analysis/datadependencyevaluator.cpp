@@ -133,8 +133,11 @@ bool CDependencyEvaluator::EvaluateOperator(Operator* in_pOperator, Payloads& io
             lPayload.mChanged = true;
         }
     }
-    const std::uint32_t lLevel =
-        IsA<CopyOperator>(in_pOperator) ? EvaluateCopy(io_rPayloads) : EvaluateComputation(in_pOperator, io_rPayloads);
+    // A copy made at initialisation into state that every evaluation writes again produces the
+    // state's first value: later evaluations read the state, not the copy's source.
+    const bool lForwards = IsA<CopyOperator>(in_pOperator) &&
+                           !(mExecutionLevel == EExecutionLevel_InitOnly && WritesStateOfEveryEvaluation(in_pOperator));
+    const std::uint32_t lLevel = lForwards ? EvaluateCopy(io_rPayloads) : EvaluateComputation(in_pOperator, io_rPayloads);
     mOperatorFinger.At(mOperatorLevels, in_pOperator) = lLevel;
     if (mExecutionLevel == EExecutionLevel_InitOnly)
         MarkStateWrittenAtInitialisation(in_pOperator, io_rPayloads);
@@ -158,6 +161,17 @@ void CDependencyEvaluator::CollectStateWrittenOnEveryEvaluation(const Graph* in_
         if (!lWritten.empty())
             mStateWrittenOnEveryEvaluation.emplace(lData, std::move(lWritten));
     }
+}
+
+bool CDependencyEvaluator::WritesStateOfEveryEvaluation(const Operator* in_pOperator) const {
+    for (const OperatorPort* lPort : in_pOperator->GetPorts()) {
+        if (lPort->GetWriteLevel() == EAccessLevel_None)
+            continue;
+        for (const Connector* lConnector : *lPort)
+            if (mStateWrittenOnEveryEvaluation.count(static_cast<const OperatorConnector*>(lConnector)->GetData()) != 0)
+                return true;
+    }
+    return false;
 }
 
 void CDependencyEvaluator::MarkStateWrittenAtInitialisation(const Operator* in_pOperator, Payloads& io_rPayloads) {

@@ -45,6 +45,8 @@ private:
     // The level of a copy: that of what it copies, kept to initialisation at that level.
     std::uint32_t EvaluateCopy(Payloads& io_rPayloads);
     std::uint32_t EvaluateComputation(Operator* in_pOperator, Payloads& io_rPayloads);
+    // Whether the operator writes a member datum that every evaluation writes again.
+    bool WritesStateOfEveryEvaluation(const Operator* in_pOperator) const;
     // The parts of member data that an operator running on every evaluation writes: what an
     // initialisation writes there holds for the first evaluation only.
     void CollectStateWrittenOnEveryEvaluation(const Graph* in_pGraph);

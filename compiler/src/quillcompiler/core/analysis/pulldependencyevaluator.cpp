@@ -61,6 +61,26 @@ FunctorType PulledFunctor(const FunctorType& in_rFunctor, const TypePath& in_rRe
     return SubType(in_rFunctor.GetReturnType(), in_rResultPath).MakeFunctorType(lParameters);
 }
 
+// Whether an evaluation reads the datum's value before writing it again, so that the value it
+// leaves behind is the next evaluation's input: a member datum with a reader ahead of a writer,
+// such as a loop feedback register.
+bool CarriesValueToNextEvaluation(const Data* in_pData) {
+    // A functor's pull points are its callers', not the evaluation's.
+    if (!in_pData->IsMemberData() || IsA<ParameterData>(in_pData) ||
+        in_pData->GetType().HasPropertyInside(ETypeProperty_Functor))
+        return false;
+    bool lRead = false;
+    for (const Connector* lConnector : *in_pData) {
+        const OperatorPort* lPort = static_cast<const DataConnector*>(lConnector)->GetOperatorPort();
+        if (lPort == nullptr)
+            continue;
+        if (lRead && lPort->GetWriteLevel() != EAccessLevel_None)
+            return true;
+        lRead = lRead || lPort->GetReadLevel() != EAccessLevel_None;
+    }
+    return false;
+}
+
 } // namespace
 
 const CPullDependencyEvaluator::WritingConnectors& CPullDependencyEvaluator::WritersOf(const Data* in_pData) {
@@ -154,6 +174,9 @@ std::int32_t CPullDependencyEvaluator::Evaluate(Graph* in_pGraph, const Executio
 
 void CPullDependencyEvaluator::InitData(Data* in_pData, PayloadMaskType& io_rPayload) {
     io_rPayload.Reset(in_pData->GetType());
+    // The next evaluation pulls what this one leaves in such a datum, as the caller pulls outputs.
+    if (CarriesValueToNextEvaluation(in_pData))
+        MergeWholeItem(io_rPayload, Item{mRootSet});
 }
 
 bool CPullDependencyEvaluator::UpdateData(Data*, PayloadMaskType& io_rPayload) {
