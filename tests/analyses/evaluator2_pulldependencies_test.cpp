@@ -162,6 +162,15 @@ TEST_F(PullDependenciesTest, CallGroups) {
              lUnread->SetMemberData(true);
              Plain("dead", {lNext}, lUnread);
          }, "g_root_1<>[first,step,out,keep] roots: g_root_1 split:"},
+        {"state read after its last write is not pulled for the next evaluation", [this] {
+             core::Data* lState = Value("s", T("Float"));
+             lState->SetMemberData(true);
+             core::Data* lNext = Value("n", T("Float"));
+             Plain("step", {lState}, lNext);
+             Plain("out", {lNext}, OutputOf("o", "Float"));
+             Plain("keep", {lNext}, lState);
+             Plain("last", {lState}, Value("l", T("Float")));
+         }, "g_root_1<>[step,out] roots: g_root_1 split:"},
     };
     for (const PullCase& lCase : lCases) {
         SCOPED_TRACE(lCase.mName);

@@ -61,24 +61,32 @@ FunctorType PulledFunctor(const FunctorType& in_rFunctor, const TypePath& in_rRe
     return SubType(in_rFunctor.GetReturnType(), in_rResultPath).MakeFunctorType(lParameters);
 }
 
-// Whether an evaluation reads the datum's value before writing it again, so that the value it
-// leaves behind is the next evaluation's input: a member datum with a reader ahead of a writer,
-// such as a loop feedback register.
+// Whether an evaluation reads the datum's value before writing it again and nothing reads what
+// the last write leaves, so that this value is only the next evaluation's input: a member datum
+// with a reader ahead of a writer, such as a loop feedback register. A value read after its last
+// write (by a termination call, say) is pulled by that reader already.
 bool CarriesValueToNextEvaluation(const Data* in_pData) {
     // A functor's pull points are its callers', not the evaluation's.
     if (!in_pData->IsMemberData() || IsA<ParameterData>(in_pData) ||
         in_pData->GetType().HasPropertyInside(ETypeProperty_Functor))
         return false;
     bool lRead = false;
+    bool lRewrittenAfterRead = false;
+    bool lReadAfterLastWrite = false;
     for (const Connector* lConnector : *in_pData) {
         const OperatorPort* lPort = static_cast<const DataConnector*>(lConnector)->GetOperatorPort();
         if (lPort == nullptr)
             continue;
-        if (lRead && lPort->GetWriteLevel() != EAccessLevel_None)
-            return true;
-        lRead = lRead || lPort->GetReadLevel() != EAccessLevel_None;
+        if (lPort->GetWriteLevel() != EAccessLevel_None) {
+            lRewrittenAfterRead = lRewrittenAfterRead || lRead;
+            lReadAfterLastWrite = false;
+        }
+        if (lPort->GetReadLevel() != EAccessLevel_None) {
+            lRead = true;
+            lReadAfterLastWrite = true;
+        }
     }
-    return false;
+    return lRewrittenAfterRead && !lReadAfterLastWrite;
 }
 
 } // namespace
