@@ -17,6 +17,7 @@
 #include "quillcompiler/core/graph/evalfunctoroperator.h"
 #include "quillcompiler/core/graph/getresourceoperator.h"
 #include "quillcompiler/core/graph/graph.h"
+#include "quillcompiler/core/transform/callgroupports.h"
 #include "quillcompiler/core/transform/graphediting.h"
 #include "quillcompiler/core/transform/preconditioner.h"
 #include "quillcompiler/core/values/functortype.h"
@@ -27,23 +28,7 @@ namespace quill::compiler::core {
 
 namespace {
 
-// Port positions of the operator kinds that are cut.
-constexpr std::size_t kCopyRead = 0;
-constexpr std::size_t kCopyWrite = 1;
-constexpr std::size_t kEvalFunctor = 0;
-constexpr std::size_t kEvalOutput = 1;
-constexpr std::size_t kFirstArgument = 2;
-constexpr std::size_t kIfCondition = 0;
-constexpr std::size_t kIfThen = 1;
-constexpr std::size_t kIfElse = 2;
-constexpr std::size_t kIfOutput = 3;
-constexpr std::size_t kSwitchExpression = 0;
-constexpr std::size_t kSwitchOutput = 1;
-constexpr std::size_t kSwitchDefault = 2;
-
-Type SubType(const Type& in_rType, const TypePath& in_rPath) {
-    return Type(in_rType.GetTable(), in_rType.GetSubType(in_rPath));
-}
+using namespace callgroupports;
 
 // A branch is pulled as a functor of the branch's value: the part at a path of the value lies in
 // the functor's result.

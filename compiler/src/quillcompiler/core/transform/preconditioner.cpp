@@ -84,12 +84,13 @@ std::int32_t Preconditioner::Run(Graph* in_pRoot) {
     ResourceSetPool lResourcePool;
     SIMDContextSetPool lSIMDPool;
     ExecutionConditionMap lConditions;
-    {
+    const auto lEvaluateExecution = [&] {
         OperatorExecutionConditionMap lOperatorConditions;
         CExecutionEvaluator lExecution(mFrontEnd, nullptr);
-        if (const int lResult = lExecution.Evaluate(in_pRoot, lOperatorConditions, lConditions); lResult < 0)
-            return lResult;
-    }
+        return lExecution.Evaluate(in_pRoot, lOperatorConditions, lConditions);
+    };
+    if (const int lResult = lEvaluateExecution(); lResult < 0)
+        return lResult;
     {
         SIMDContextResult lContexts;
         lContexts.m_pPool = &lSIMDPool;
@@ -101,13 +102,9 @@ std::int32_t Preconditioner::Run(Graph* in_pRoot) {
         RequireNoScopeConverter(in_pRoot);
     }
     lConditions.clear();
-    {
-        // The conversion changed the graph.
-        OperatorExecutionConditionMap lOperatorConditions;
-        CExecutionEvaluator lExecution(mFrontEnd, nullptr);
-        if (const int lResult = lExecution.Evaluate(in_pRoot, lOperatorConditions, lConditions); lResult < 0)
-            return lResult;
-    }
+    // The conversion changed the graph.
+    if (const int lResult = lEvaluateExecution(); lResult < 0)
+        return lResult;
     ResourceDependencyResult lResources;
     lResources.m_pPool = &lResourcePool;
     {

@@ -15,6 +15,7 @@
 #include "quillcompiler/core/graph/getresourceoperator.h"
 #include "quillcompiler/core/graph/graph.h"
 #include "quillcompiler/core/graph/parameterdata.h"
+#include "quillcompiler/core/transform/callgroupports.h"
 #include "quillcompiler/core/transform/graphediting.h"
 #include "quillcompiler/core/transform/preconditioner.h"
 #include "quillcompiler/core/values/typecompatibility.h"
@@ -24,14 +25,7 @@ namespace quill::compiler::core {
 
 namespace {
 
-constexpr std::size_t kCopyRead = 0;
-constexpr std::size_t kEvalFunctor = 0;
-constexpr std::size_t kEvalOutput = 1;
-constexpr std::size_t kFirstArgument = 2;
-
-Type SubType(const Type& in_rType, const TypePath& in_rPath) {
-    return Type(in_rType.GetTable(), in_rType.GetSubType(in_rPath));
-}
+using namespace callgroupports;
 
 OperatorPort* PortOfConnector(const Connector* in_pConnector) {
     return static_cast<const DataConnector*>(in_pConnector)->GetOperatorPort();
